@@ -30,8 +30,10 @@ protected:
         ASSERT_TRUE(port.has_value()) << qPrintable(port.error().text);
         listening = *port;
     }
+    // From `address` as the client's own (any loopback address is this machine's).
     void connectFrom(QTcpSocket& s, const char* address = "127.0.0.1") {
-        s.connectToHost(QString::fromLatin1(address), listening);
+        ASSERT_TRUE(s.bind(QHostAddress(QString::fromLatin1(address))));
+        s.connectToHost(QStringLiteral("127.0.0.1"), listening);
         ASSERT_TRUE(s.waitForConnected(5000));
     }
 };
@@ -95,8 +97,7 @@ TEST_F(WebBoundsTest, WrongTokensAreLimitedPerAddress) {
     EXPECT_GT(wait, 50);
     EXPECT_LE(wait, 60);
     QTcpSocket other;
-    other.connectToHost(QStringLiteral("127.0.0.2"), listening);
-    ASSERT_TRUE(other.waitForConnected(5000));
+    ASSERT_NO_FATAL_FAILURE(connectFrom(other, "127.0.0.2"));
     sendGet(other, "/today", {{"Authorization", "Bearer correct-horse-battery"}});
     EXPECT_EQ(readReply(other).status, 200);
 }
