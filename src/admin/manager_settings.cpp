@@ -12,11 +12,15 @@ int defaultReaderIndex(int entries) {
 }
 
 void LoadManagerSettings(ManagerForm& form, bool withLines, DataModule& data) {
+    LoadManagerChoices(form, withLines);
+    form.pin = data.GetKeyInt(kInPinKey);
+}
+
+void LoadManagerChoices(ManagerForm& form, bool withLines) {
     if (withLines) {
         form.line1 = ReadSettingText(setting::LogoLine1, kDefaultLogoLine1);
         form.line2 = ReadSettingText(setting::LogoLine2, kDefaultLogoLine2);
     }
-    form.pin = data.GetKeyInt(kInPinKey);
     for (int row = 1; row <= kTimetableRows; ++row) {
         TimetableEntry& e = form.timetable[size_t(row - 1)];
         e.mode = ReadSettingInt(setting::OL_MODE(row), 0);

@@ -32,6 +32,8 @@ struct ManagerForm {
 
 // The list entry chosen last time ("OL_DEF_PORT") when the list has that many entries, else 0.
 int defaultReaderIndex(int entries);
+// The settings (not "INPIN") into the form; the display lines only `withLines`.
+void LoadManagerChoices(ManagerForm& form, bool withLines);
 // The settings (and "INPIN") into the form; the display lines only `withLines`.
 void LoadManagerSettings(ManagerForm& form, bool withLines, DataModule& data);
 // The form into the settings and "INPIN"; the display lines padded or cut to 16 characters

@@ -94,7 +94,7 @@ Task<std::optional<ReaderEdit>> ReaderSetup::beginEdit(int port) {
     if (!row) co_return std::nullopt;
     // A row that is not in use has nothing to connect: trying would only report a failure
     // nobody asked about.
-    if (row->enable) {
+    if (row->enable && m_linkHere) {
         co_await whenFree(r);
         ReaderHold hold(r);
         co_await reconnect(r);
@@ -123,7 +123,8 @@ void ReaderSetup::copyIntoClient(int port) {
     r.setLockTime(row->lockTime);
     r.setRemoteHost(row->ipaddr.trimmed());
     r.setRemotePort(QString::number(row->ipport));
-    r.setAutoReconnect(row->enable);
+    r.setAutoReconnect(row->enable && m_linkHere);
+    if (!m_linkHere) r.setEnable(false);  // linked only where the readers run
     if (row->ipaddr.trimmed().isEmpty() || row->ipport <= 0 || row->ipport > 65535)
         r.setEnable(false);
 }
@@ -136,7 +137,7 @@ Task<void> ReaderSetup::finishEdit(int port, ReaderEdit edit) {
         m_op.errorDetail(msg::DatabaseError, stored.error().text);
     copyIntoClient(port);
     ReaderClient& r = m_bank.reader(port);
-    if (!r.Enable()) co_return;
+    if (!r.Enable() || !m_linkHere) co_return;
     co_await whenFree(r);
     ReaderHold hold(r);
     if (const bool ok = co_await reconnect(r); !ok) m_op.error(connectFailedText(r.Desc()));

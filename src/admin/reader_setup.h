@@ -81,6 +81,9 @@ public:
 
     // Port p's flag is changed()[p - 1].
     const std::array<bool, 8>& changed() const { return m_changed; }
+    // Another process runs the readers: edits store their rows and give the clients here the
+    // row's names, but connect nothing (that process connects them when it reads the table).
+    void leaveLinksElsewhere() { m_linkHere = false; }
 
     // Before the editor opens: the client reconnected without a message, then the row as
     // stored; nothing (said) when it cannot be read.
@@ -107,6 +110,7 @@ private:
     Operator& m_op;
     std::array<bool, 8> m_changed{};
     std::pair<int, int> m_scanCounts{};
+    bool m_linkHere = true;
 };
 
 // After the setup: every changed port taken out of use and configured afresh from its row,

@@ -1,6 +1,7 @@
 #include "app/reader_command.h"
 
 #include "admin/access_manager.h"
+#include "admin/manager_form_json.h"
 #include "admin/reader_setup.h"
 #include "app/auto_inout.h"
 #include "app/card_events.h"
@@ -31,6 +32,7 @@ const QString kCardReadsStoredText = QStringLiteral("Card reads stored meanwhile
 const std::map<QString, ReaderAction> kActions{
     {QStringLiteral("show"), ReaderAction::Show},
     {QStringLiteral("sync-clock"), ReaderAction::SyncClock},
+    {QStringLiteral("put"), ReaderAction::Put},
     {QStringLiteral("download"), ReaderAction::Download},
     {QStringLiteral("clear"), ReaderAction::Clear},
     {QStringLiteral("upload"), ReaderAction::Upload},
@@ -61,6 +63,13 @@ ReaderRequest parseReaderArguments(const QStringList& args) {
             r.clearAfter = true;
         } else if (a == u"--yes") {
             r.yes = true;
+        } else if (a == u"--json") {
+            r.json = true;
+        } else if (a == u"--form" && needsValue(args, i)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(args[++i].toUtf8());
+            QString why = QStringLiteral("--form needs the form as a JSON object");
+            if (doc.isObject()) r.form = formFromJson(doc.object(), &why);
+            if (!r.form) r.error = why;
         } else if (a == u"--data-dir" && needsValue(args, i)) {
             r.dataDir = args[++i];
         } else if (a == u"--reply-wait" && needsValue(args, i)) {
@@ -90,6 +99,10 @@ ReaderRequest parseReaderArguments(const QStringList& args) {
         r.error = QStringLiteral("A PIN is a number from 0 to 65535");
     if (r.clearAfter && r.action != ReaderAction::Download && r.error.isEmpty())
         r.error = QStringLiteral("--clear goes with download");
+    if (r.json && r.action != ReaderAction::Show && r.error.isEmpty())
+        r.error = QStringLiteral("--json goes with show");
+    if (r.form && r.action != ReaderAction::Put && r.error.isEmpty())
+        r.error = QStringLiteral("--form goes with put");
     if (r.error.isEmpty() && r.yes != (r.action == ReaderAction::Clear))
         r.error = r.yes ? QStringLiteral("--yes goes with clear")
                         : QStringLiteral("Nothing is asked here: add --yes to clear.");
@@ -267,7 +280,13 @@ QString readerUsageText() {
         "\n"
         "  show                the reader's clock, display lines, options, mode, timetable\n"
         "                      and the number of records it stores\n"
+        "  show --json         the same as one JSON object: the form put --form takes, with\n"
+        "                      \"clock\", \"storedRecords\" and the reader's row\n"
         "  sync-clock          set the reader's clock from this computer's\n"
+        "  put [--form JSON]   send the display lines, the PIN, the options and the\n"
+        "                      timetable (and the clock, unless \"setClock\" is false); without\n"
+        "                      --form, those the Access Manager last saved (docs/control-\n"
+        "                      protocol.md describes the form)\n"
         "  download [--clear]  merge the records the reader stored into the log and print\n"
         "                      \"Added = a, Duplicated = d, Invalid = i\"; with --clear the\n"
         "                      reader's records are cleared afterwards, but only when every\n"
@@ -320,6 +339,17 @@ QString timetableText(const Timetable& t, int mode) {
                     .arg(kinds.value(e.mode, QStringLiteral("mode %1").arg(e.mode)));
     }
     return rows.isEmpty() ? QStringLiteral("not used") : rows.join(QStringLiteral("; "));
+}
+
+void printReaderJson(const ReaderClient& r, const ManagerForm& f, int stored, const LineOut& out) {
+    QJsonObject json = formToJson(f);
+    json.insert(QStringLiteral("reader"), r.PortNo());
+    json.insert(QStringLiteral("description"), r.Desc());
+    json.insert(QStringLiteral("address"),
+                QStringLiteral("%1:%2").arg(r.remoteHost(), r.remotePort()));
+    json.insert(QStringLiteral("mode"), modeText(r.Mode()).toLower());
+    json.insert(QStringLiteral("storedRecords"), stored);
+    out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
 }
 
 void printReader(const ReaderClient& r, const ManagerForm& f, int stored, const LineOut& out) {
@@ -382,11 +412,15 @@ Task<bool> runReaderAction(ReaderRequest q, AccessManager& m, bool& quietInforma
             int stored = 0;
             quietInformation = true;
             const bool ok = co_await m.Get(form, &stored);
-            if (ok) printReader(m.reader(), form, stored, out);
+            if (ok) (q.json ? printReaderJson : printReader)(m.reader(), form, stored, out);
             co_return ok;
         }
         case ReaderAction::SyncClock:
             co_return co_await m.SyncClock();
+        case ReaderAction::Put: {
+            ManagerForm form = q.form.value_or(ManagerForm{});
+            co_return co_await m.Put(form);
+        }
         case ReaderAction::Download: {
             // NotCleared: the rows are in, but the reader was not cleared as asked.
             const DownloadResult r = co_await m.Download(q.clearAfter);
@@ -414,8 +448,35 @@ QStringList recorderReaderArguments(const ReaderRequest& q) {
         args << QString::number(q.accessPin) << QString::number(q.controlPin);
     if (q.clearAfter) args << QStringLiteral("--clear");
     if (q.yes) args << QStringLiteral("--yes");
+    if (q.json) args << QStringLiteral("--json");
+    if (q.form)
+        args << QStringLiteral("--form")
+             << QString::fromUtf8(QJsonDocument(formToJson(*q.form)).toJson(QJsonDocument::Compact));
     return args;
 }
+
+ManagerForm savedManagerForm(DataModule& data) {
+    ManagerForm form;
+    LoadManagerSettings(form, true, data);
+    return form;
+}
+
+namespace {
+
+// The saved form for a recorder to put: the PIN read from the folder, which the recorder holds.
+Result<ManagerForm> savedFormBesideRecorder(const QString& dataDir) {
+    ManagerForm form;
+    LoadManagerChoices(form, true);
+    auto src = openDataFileReadOnly(dataDir, kSystemFile, kSystemKey);
+    if (!src) return std::unexpected(src.error());
+    const auto pin = src->queryOne(QStringLiteral("SELECT \"VALUE\" FROM passwd WHERE \"KEY\" = ?"),
+                                   [](const Statement& st) { return st.text(0); }, kInPinKey);
+    if (!pin) return std::unexpected(pin.error());
+    form.pin = pin->value_or(QString()).trimmed().toInt();
+    return form;
+}
+
+}  // namespace
 
 int runReaderCommand(int argc, char** argv) {
     std::optional<QCoreApplication> app;
@@ -424,7 +485,7 @@ int runReaderCommand(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (!args.contains(QStringLiteral("--help")) && isReaderRowCommand(args))
         return runReaderRowCommand(args);
-    const ReaderRequest q = parseReaderArguments(args);
+    ReaderRequest q = parseReaderArguments(args);
     if (q.help) return std::printf("%s", qPrintable(readerUsageText())), kExitDone;
     if (!q.error.isEmpty()) {
         printLine(stderr, q.error + QStringLiteral("\nSee: tallyport reader --help"));
@@ -432,13 +493,21 @@ int runReaderCommand(int argc, char** argv) {
     }
     // A recorder that holds the folder carries the command out on the reader it runs.
     const DataFolderLock held = DataFolderLock::take(q.dataDir, DataFolderLock::Missing::Fail);
-    if (!held.held()) return askRecorderOrRefuse(held, kReaderCommand, recorderReaderArguments(q));
+    if (!held.held()) {
+        if (q.action == ReaderAction::Put && !q.form) {
+            auto saved = savedFormBesideRecorder(q.dataDir);
+            if (!saved) return printLine(stderr, saved.error().text), kExitFailed;
+            q.form = *saved;
+        }
+        return askRecorderOrRefuse(held, kReaderCommand, recorderReaderArguments(q));
+    }
     TerminalOperator op(true);  // the command line is the answer: a workflow's questions get yes
     DataModule data(op);
     data.setDataFolder(q.dataDir);
     if (!data.OpenDatabases()) return kExitFailed;
     ReaderClient reader;
     if (!configure(reader, data, op, q.port)) return kExitFailed;
+    if (q.action == ReaderAction::Put && !q.form) q.form = savedManagerForm(data);
     reader.setReplyWait(q.replyWaitMs);
     CardReads cards(reader, data);
     if (!reader.Reconnect(op)) return kExitFailed;

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "admin/manager_settings.h"
 #include "admin/reader_setup.h"
 #include "admin/task.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tallyport {
 
 class AccessManager;
+class DataModule;
 
 inline const QString kReaderCommand = QStringLiteral("reader");
 
 // `tallyport reader N ACTION`: the Access Manager's workflows for scripts and for consoles
 // run as a service, on the same code as the dialog. N is the port number 1..8 of the reader
 // setup; the command talks to that row's address.
-enum class ReaderAction { Show, SyncClock, Download, Clear, Upload, Pins };
+enum class ReaderAction { Show, SyncClock, Put, Download, Clear, Upload, Pins };
 
 struct ReaderRequest {
     int port = 0;
@@ -25,6 +28,8 @@ struct ReaderRequest {
     bool yes = false;         // clear --yes: it asks nothing
     int accessPin = 0;        // pins ACCESS CONTROL
     int controlPin = 0;
+    bool json = false;                // show --json: the form as JSON
+    std::optional<ManagerForm> form;  // put --form JSON; without it, the saved one
     QString dataDir;
     int replyWaitMs = 0;  // 0: the usual reply times
     bool help = false;
@@ -57,6 +62,8 @@ QString readerUsageText();
 // operator's: `show` prints its own lines instead of the workflow's information.
 using LineOut = std::function<void(const QString&)>;
 Task<bool> runReaderAction(ReaderRequest q, AccessManager& m, bool& quietInformation, LineOut out);
+// The form `put` sends when none was given: the Access Manager's, as this user last saved it.
+ManagerForm savedManagerForm(DataModule& data);
 // "Card reads stored meanwhile: N"
 QString cardReadsStoredText(int count);
 // The words the recorder is sent: the command's own, without the folder.

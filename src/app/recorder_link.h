@@ -1,11 +1,14 @@
 #pragma once
 
+#include "admin/reader_setup.h"
+#include "admin/remote_workflows.h"
 #include "base/operator.h"
 
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -35,6 +38,32 @@ std::optional<AttachedRecorder> recorderOf(const QJsonObject& status);
 // True when it ended with exit code 0.
 bool carryOutOnRecorder(Operator& op, const QString& dataFolder, const QString& caption,
                         const QString& command, const QStringList& args);
+
+// The same, for a command whose output is data: the lines it printed, none of them shown (its
+// errors are); nothing when it failed or was cancelled.
+std::optional<QStringList> askOnRecorder(Operator& op, const QString& dataFolder,
+                                         const QString& caption, const QString& command,
+                                         const QStringList& args);
+
+// The Access Manager's workflows carried out by the recorder of `dataFolder`.
+class RecorderWorkflows final : public RemoteWorkflows {
+public:
+    RecorderWorkflows(Operator& op, QString dataFolder)
+        : m_op(op), m_folder(std::move(dataFolder)) {}
+    bool carryOut(int port, const QString& caption, const QStringList& action) override;
+    std::optional<ManagerForm> get(int port, const QString& caption) override;
+
+private:
+    Operator& m_op;
+    QString m_folder;
+};
+
+// A reader of the recorder's status (one of its "readers"), as the Reader Setup and the
+// status bar show a reader's link; every reader "the recorder does not answer" when it has
+// stopped answering.
+ReaderLinkState recorderLinkState(const QJsonObject& reader, bool answering);
+// The readers of a status by port; an empty object for a port it does not name.
+std::array<QJsonObject, 8> recorderReadersByPort(const QJsonObject& status);
 
 // The recorder's status every couple of seconds, asked on a thread of its own so that a slow or
 // vanished recorder never holds up the window.

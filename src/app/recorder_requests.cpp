@@ -145,7 +145,7 @@ Result<void> RecorderRequests::listen() {
 
 void RecorderRequests::readerRequest(std::shared_ptr<ControlCall> call) {
     if (isReaderRowCommand(call->args())) return readerRowRequest(std::move(call));
-    const ReaderRequest q = parseReaderArguments(call->args());
+    ReaderRequest q = parseReaderArguments(call->args());
     if (q.help || !q.error.isEmpty()) {
         call->say(OutputStream::Err, q.error.isEmpty() ? readerUsageText() : q.error);
         return call->finish(kExitUsage);
@@ -161,6 +161,8 @@ void RecorderRequests::readerRequest(std::shared_ptr<ControlCall> call) {
         call->say(OutputStream::Err, msg::ReformatDatabase);
         return call->finish(kExitFailed);
     }
+    // A client that sends no form (the command line always does): the recorder's saved one.
+    if (q.action == ReaderAction::Put && !q.form) q.form = savedManagerForm(m_console.data());
     new ReaderJob(m_console, std::move(call), q, this);
 }
 

@@ -9,7 +9,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
+#include "store/setting_names.h"
+#include "store/settings.h"
 
 using namespace tallyport;
 using namespace tallyport::test;
@@ -60,7 +66,11 @@ protected:
 TEST(ReaderArguments, BadUsage) {
     for (const char* line :
          {"", "1", "0 show", "9 show", "x show", "1 fly", "1 show extra", "1 show --clear",
-          "1 show --reply-wait 0", "1 show --colour", "1 clear", "1 download --yes"}) {
+          "1 show --reply-wait 0", "1 show --colour", "1 clear", "1 download --yes",
+          "1 put --form nope", "1 put --form [1]", "1 put --form {\"pin\":70000}",
+          "1 put --form {\"timetable\":[{\"mode\":3,\"time\":\"07:00\"}]}",
+          "1 put --form {\"options\":{\"backLight\":1}}", "1 show --form {}",
+          "1 sync-clock --json"}) {
         const ReaderRequest r = parseReaderArguments(QString(line).split(' ', Qt::SkipEmptyParts));
         EXPECT_FALSE(r.error.isEmpty()) << line;
     }
@@ -124,6 +134,47 @@ TEST_F(ReaderCommandTest, ShowClearSyncAndUpload) {
     r = tallyport("1 upload");
     EXPECT_EQ(r.out, "Card Information uploaded successfully.\n");
     EXPECT_EQ(sim.command("access").value(1), "entry 0 allowed=1 card=9 name=\"Ida             \"");
+}
+
+// Put sends the form given, or the one the Access Manager saved; show --json reads it back.
+TEST_F(ReaderCommandTest, PutSendsTheFormAndShowJsonReadsItBack) {
+    ASSERT_TRUE(sim.ok("set clock 2001-01-01T00:00:00"));
+    Ran r = tallyport(
+        "1 put --form {\"line1\":\"Gate\",\"pin\":1234,\"options\":{\"backLight\":true},"
+        "\"timetable\":[{\"mode\":2,\"time\":\"17:05\"}],\"setClock\":false}");
+    ASSERT_EQ(r.code, kExitDone) << qPrintable(r.err);
+    QStringList state = sim.command("state");
+    EXPECT_TRUE(state.contains("line1=\"Gate            \"")) << qPrintable(state.join(' '));
+    EXPECT_TRUE(state.contains("line2=\" RFID Solutions \""));  // left out: the default
+    EXPECT_TRUE(state.contains("options=0x01"));
+    EXPECT_TRUE(state.contains("pin=1234"));
+    EXPECT_TRUE(state.filter("timetable=").value(0).startsWith("timetable=02 17 05"));
+    // "setClock" false: the reader keeps its own clock.
+    EXPECT_TRUE(state.value(0).startsWith("clock=2001-01-01T00:0")) << qPrintable(state.value(0));
+
+    r = tallyport("1 show --json");
+    ASSERT_EQ(r.code, kExitDone) << qPrintable(r.err);
+    const QJsonObject shown = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(shown.value("line1").toString(), "Gate            ");
+    EXPECT_EQ(shown.value("options").toObject().value("backLight").toBool(), true);
+    EXPECT_EQ(shown.value("timetable").toArray().at(0).toObject().value("time").toString(), "17:05");
+    EXPECT_EQ(shown.value("timetable").toArray().at(0).toObject().value("mode").toInt(), 2);
+    EXPECT_EQ(shown.value("reader").toInt(), 1);
+    EXPECT_EQ(shown.value("description").toString(), "Front door");
+    EXPECT_TRUE(shown.contains("storedRecords"));
+    EXPECT_TRUE(QDateTime::fromString(shown.value("clock").toString(), Qt::ISODate).isValid());
+
+    // Without --form: the display lines, options and timetable the Access Manager saved.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ASSERT_TRUE(WriteSettingText(setting::LogoLine1, "Saved line"));
+    ASSERT_TRUE(WriteSettingInt(setting::OL_OPTIONS, 0x10));
+    r = tallyport("1 put");
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(r.code, kExitDone) << qPrintable(r.err);
+    state = sim.command("state");
+    EXPECT_TRUE(state.contains("line1=\"Saved line      \"")) << qPrintable(state.join(' '));
+    EXPECT_TRUE(state.contains("options=0x10"));
 }
 
 // The reader announced 100 records, but the sequence bits broke after 40: the 40 are in, the

@@ -1,7 +1,10 @@
 #include "admin/ui/offline_manager_dialog.h"
 
 #include "admin/admin_texts.h"
+#include "admin/manager_form_json.h"
 #include "admin/reader_list.h"
+#include "admin/reader_setup.h"
+#include "admin/remote_workflows.h"
 #include "base/operator.h"
 #include "readers/reader_bank.h"
 #include "store/data_module.h"
@@ -17,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +33,9 @@ namespace tallyport {
 namespace {
 
 const QString kCaption = QStringLiteral("Offline Reader Manager");
+const QString kGetCaption = QStringLiteral("Get");
+const QString kSyncClockCaption = QStringLiteral("Sync Clock");
+const QString kPutCaption = QStringLiteral("Put");
 const QStringList kClockModes{QStringLiteral("Not Used"), QStringLiteral("IN"),
                               QStringLiteral("OUT")};
 const QStringList kPinModes{QStringLiteral("Not Used"), QStringLiteral("No PIN"),
@@ -330,18 +337,13 @@ void OfflineManagerDialog::showForm(const ManagerForm& f) {
     if (f.clock.isValid()) dtDate->setDateTime(f.clock);
 }
 
-bool OfflineManagerDialog::runWorkflow(const std::function<Task<bool>(AccessManager&)>& workflow) {
+bool OfflineManagerDialog::whileBusy(const std::function<bool(ReaderClient&)>& work) {
     ReaderClient* reader = SelectReader();
     if (!reader || m_busy) return false;
     m_busy = true;
     m_body->setEnabled(false);
     Button1->setEnabled(false);
-    bool done = false;
-    {
-        const auto cursor = m_op.waitCursor();
-        AccessManager manager(*reader, m_data, m_op, *m_status);
-        done = runToEnd(workflow(manager)).value_or(false);
-    }
+    const bool done = work(*reader);
     m_status->hideStep();
     m_body->setEnabled(true);
     Button1->setEnabled(true);
@@ -349,18 +351,77 @@ bool OfflineManagerDialog::runWorkflow(const std::function<Task<bool>(AccessMana
     return done;
 }
 
+bool OfflineManagerDialog::runWorkflow(const std::function<Task<bool>(AccessManager&)>& workflow) {
+    return whileBusy([&](ReaderClient& reader) {
+        const auto cursor = m_op.waitCursor();
+        AccessManager manager(reader, m_data, m_op, *m_status);
+        return runToEnd(workflow(manager)).value_or(false);
+    });
+}
+
+void OfflineManagerDialog::carryOutBy(RemoteWorkflows& remote) {
+    m_remote = &remote;
+    bReconnect->hide();
+    // The readers are the other process's: those its reader table enables, linked or not here.
+    cbPortList->clear();
+    if (const auto rows = readReaderRows(m_data.src())) {
+        for (const ReaderRow& r : *rows)
+            if (r.enable) cbPortList->addItem(r.desc, r.portNo);
+    } else {
+        m_data.reportFailure(rows.error());
+    }
+    cbPortList->setCurrentIndex(defaultReaderIndex(cbPortList->count()));
+}
+
+bool OfflineManagerDialog::carryOutElsewhere(const QString& caption, const QStringList& action) {
+    return whileBusy([&](ReaderClient& reader) {
+        return m_remote->carryOut(reader.PortNo(), caption, action);
+    });
+}
+
 void OfflineManagerDialog::Get() {
     ManagerForm f = form();
-    if (runWorkflow([&f](AccessManager& m) { return m.Get(f); })) showForm(f);
+    if (!m_remote) {
+        if (runWorkflow([&f](AccessManager& m) { return m.Get(f); })) showForm(f);
+        return;
+    }
+    const bool got = whileBusy([&](ReaderClient& reader) {
+        const auto read = m_remote->get(reader.PortNo(), kGetCaption);
+        if (!read) return false;
+        // What the reader holds; the dialog's own choices stay.
+        f.line1 = read->line1;
+        f.line2 = read->line2;
+        f.clock = read->clock;
+        f.pin = read->pin;
+        f.options = read->options;
+        f.timetable = read->timetable;
+        return true;
+    });
+    if (got) {
+        m_form.clock = f.clock;
+        showForm(f);
+    }
 }
 
 void OfflineManagerDialog::SyncClock() {
+    if (m_remote) {
+        carryOutElsewhere(kSyncClockCaption, {QStringLiteral("sync-clock")});
+        return;
+    }
     runWorkflow([](AccessManager& m) { return m.SyncClock(); });
 }
 
 void OfflineManagerDialog::Put() {
     ManagerForm f = form();
-    runWorkflow([&f](AccessManager& m) { return m.Put(f); });
+    if (m_remote) {
+        f.line1 = padLcd(f.line1);
+        f.line2 = padLcd(f.line2);
+        const QByteArray json = QJsonDocument(formToJson(f)).toJson(QJsonDocument::Compact);
+        carryOutElsewhere(kPutCaption,
+                          {QStringLiteral("put"), QStringLiteral("--form"), QString::fromUtf8(json)});
+    } else {
+        runWorkflow([&f](AccessManager& m) { return m.Put(f); });
+    }
     edLine1->setText(f.line1);  // padded or cut to 16 characters
     edLine2->setText(f.line2);
 }
@@ -374,18 +435,35 @@ Task<bool> downloaded(AccessManager& m, bool clearAfter) {
 
 void OfflineManagerDialog::Download() {
     const bool clearAfter = cbClearAfter->isChecked();
+    if (m_remote) {
+        QStringList action{QStringLiteral("download")};
+        if (clearAfter) action << QStringLiteral("--clear");
+        carryOutElsewhere(admin_text::step::Downloading, action);
+        return;
+    }
     runWorkflow([clearAfter](AccessManager& m) { return downloaded(m, clearAfter); });
 }
 
 void OfflineManagerDialog::Clear() {
+    if (m_remote) {
+        // The question is this dialog's; the other process is told the answer.
+        if (!m_op.askYesNo(admin_text::ConfirmClear)) return;
+        carryOutElsewhere(admin_text::step::Clearing, {QStringLiteral("clear"), QStringLiteral("--yes")});
+        return;
+    }
     runWorkflow([](AccessManager& m) { return m.Clear(); });
 }
 
 void OfflineManagerDialog::Upload() {
+    if (m_remote) {
+        carryOutElsewhere(admin_text::UploadingCaption, {QStringLiteral("upload")});
+        return;
+    }
     runWorkflow([](AccessManager& m) { return m.Upload(); });
 }
 
 void OfflineManagerDialog::Reconnect() {
+    if (m_remote) return;
     runWorkflow([](AccessManager& m) { return m.Reconnect(); });
 }
 
@@ -410,6 +488,11 @@ void OfflineManagerDialog::loadPins() {
 void OfflineManagerDialog::PutPins() {
     const int access = semasterpin->value();
     const int control = secontrolpin->value();
+    if (m_remote) {
+        carryOutElsewhere(admin_text::step::PutAccessPin,
+                          {QStringLiteral("pins"), QString::number(access), QString::number(control)});
+        return;
+    }
     runWorkflow([=](AccessManager& m) { return m.PutSystemPins(access, control); });
 }
 

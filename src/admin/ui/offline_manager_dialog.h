@@ -20,6 +20,7 @@ namespace tallyport {
 
 class Operator;
 class ReaderBank;
+class RemoteWorkflows;
 class DataModule;
 class ReaderClient;
 
@@ -43,6 +44,9 @@ public:
     // The system PIN layout ("Master PIN"): the reader list and the System PINs group.
     void enterPinLayout();
     bool busy() const { return m_busy; }
+    // Another process runs the readers: every workflow is carried out by `remote` (this
+    // dialog's questions asked first), and there is no link here to reconnect.
+    void carryOutBy(RemoteWorkflows& remote);
 
     QComboBox* cbPortList = nullptr;
     QPushButton* bsetclk = nullptr;
@@ -103,6 +107,10 @@ private:
     // Runs one workflow on the selected reader with every control disabled and the wait
     // cursor shown; false when no reader is selected or the workflow failed.
     bool runWorkflow(const std::function<Task<bool>(AccessManager&)>& workflow);
+    // `work` on the selected reader with every control disabled; false when none is selected.
+    bool whileBusy(const std::function<bool(ReaderClient&)>& work);
+    // `reader PORT ACTION…` carried out by the remote process.
+    bool carryOutElsewhere(const QString& caption, const QStringList& action);
 
     void Get();
     void SyncClock();
@@ -122,6 +130,7 @@ private:
     ManagerForm m_form;  // what Get read that has no control (the reader's clock)
     bool m_pinLayout = false;
     bool m_busy = false;
+    RemoteWorkflows* m_remote = nullptr;
 };
 
 }  // namespace tallyport

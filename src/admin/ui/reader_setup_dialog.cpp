@@ -99,6 +99,13 @@ QString cellText(const ReaderRow& r, int column) {
 
 }  // namespace
 
+const QString kScanElsewhereHint = QStringLiteral(
+    "The recorder runs the readers: a scan from here would take their links. Stop the recorder "
+    "to scan, or edit a row and the recorder connects it.");
+
+// The State column's link, as a ReaderLinkKind: the Enabled column draws from it.
+constexpr int LinkKindRole = Qt::UserRole + 41;
+
 class ReaderRowsModel : public RowsTableModel<ReaderRow> {
 public:
     ReaderRowsModel(ReaderBank& bank, QObject* parent) : RowsTableModel(parent), m_bank(bank) {}
@@ -122,6 +129,10 @@ public:
         if (role == FieldKindRole) return int(kColumns[section].kind);
         return {};
     }
+    void setStates(std::function<ReaderLinkState(const ReaderRow&)> states) {
+        m_states = std::move(states);
+        refreshStates();
+    }
     // The State cells follow the clients: called every second while the dialog is open.
     void refreshStates() {
         if (!rows.empty()) Q_EMIT dataChanged(index(0, State), index(rowCount() - 1, State));
@@ -130,13 +141,16 @@ public:
 private:
     QVariant stateData(const ReaderRow& r, int role) const {
         if (!ReaderBank::validPort(r.portNo)) return {};
-        const ReaderLinkState s = readerLinkState(m_bank.reader(r.portNo), r.enable);
+        const ReaderLinkState s =
+            m_states ? m_states(r) : readerLinkState(m_bank.reader(r.portNo), r.enable);
         if (role == Qt::DisplayRole) return s.text;
+        if (role == LinkKindRole) return int(s.kind);
         if (role == Qt::ToolTipRole && !s.reason.isEmpty()) return s.reason;
         return {};
     }
 
     ReaderBank& m_bank;
+    std::function<ReaderLinkState(const ReaderRow&)> m_states;
 };
 
 namespace {
@@ -146,8 +160,7 @@ namespace {
 // in from the cell's corner.
 class ReaderCellDelegate final : public QStyledItemDelegate {
 public:
-    ReaderCellDelegate(ReaderBank& bank, QObject* parent)
-        : QStyledItemDelegate(parent), m_bank(bank) {}
+    explicit ReaderCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool selected = option.state.testFlag(QStyle::State_Selected);
@@ -163,8 +176,8 @@ private:
     bool drawCell(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
                   bool selected) const {
         if (index.column() == Enabled) {
-            const int port = index.siblingAtColumn(PortNo).data(Qt::EditRole).toInt();
-            const bool connected = ReaderBank::validPort(port) && m_bank.reader(port).Enable();
+            const bool connected = index.siblingAtColumn(State).data(LinkKindRole).toInt() ==
+                                   int(ReaderLinkKind::Connected);
             if (!index.data(Qt::EditRole).toBool())
                 checkCell(p, option.rect, false);
             else if (connected)
@@ -183,8 +196,6 @@ private:
         }
         return yesNoColumnCell(p, option.rect, index);
     }
-
-    ReaderBank& m_bank;
 };
 
 }  // namespace
@@ -199,7 +210,7 @@ ReaderSetupDialog::ReaderSetupDialog(ReaderBank& bank, DataModule& data, Operato
     ports->setObjectName(QStringLiteral("ports"));
     ports->setToolTip(QStringLiteral("Double click to edit the pointed record."));
     ports->setModel(m_model);
-    ports->setItemDelegate(new ReaderCellDelegate(m_bank, ports));
+    ports->setItemDelegate(new ReaderCellDelegate(ports));
     setUpReadOnlyGrid(ports);
     ports->verticalHeader()->hide();
     for (int c = 0; c < ColumnCount; ++c) ports->setColumnHidden(c, kColumns[c].hidden);
@@ -262,7 +273,15 @@ void ReaderSetupDialog::reload() {
 void ReaderSetupDialog::setButtonsEnabled(bool on) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{Button2, Button1, bEnableAll, bAccessManager, ports})
-        w->setEnabled(on);
+        w->setEnabled(on && !(w == bEnableAll && m_remote));
+}
+
+void ReaderSetupDialog::carryOutBy(RemoteWorkflows& remote, LinkStates states) {
+    m_remote = &remote;
+    m_model->setStates(std::move(states));
+    m_setup.leaveLinksElsewhere();
+    bEnableAll->setEnabled(false);
+    bEnableAll->setToolTip(kScanElsewhereHint);
 }
 
 void ReaderSetupDialog::Edit() {
@@ -287,7 +306,7 @@ void ReaderSetupDialog::Edit() {
 }
 
 void ReaderSetupDialog::ScanAll() {
-    if (m_busy) return;
+    if (m_busy || m_remote) return;
     m_busy = true;
     setButtonsEnabled(false);
     estatus->show();
@@ -300,6 +319,7 @@ void ReaderSetupDialog::ScanAll() {
 
 void ReaderSetupDialog::AccessManagerClick() {
     OfflineManagerDialog manager(m_bank, m_data, m_op, this);
+    if (m_remote) manager.carryOutBy(*m_remote);
     if (!manager.hasReaders()) return m_op.error(admin_text::NoPortEnabled);
     manager.readerListClick();
     manager.exec();

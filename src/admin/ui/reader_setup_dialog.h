@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QPushButton;
 class QStatusBar;
@@ -14,6 +15,7 @@ namespace tallyport {
 class Operator;
 class ReaderBank;
 class ReaderRowsModel;
+class RemoteWorkflows;
 class DataModule;
 
 // "Setup": the eight rows of the reader table. Edit changes one row in the reader editor and
@@ -27,6 +29,12 @@ public:
     ~ReaderSetupDialog() override;
 
     const std::array<bool, 8>& changed() const { return m_setup.changed(); }
+
+    // Another process runs the readers: the State column shows its links as `states` tells
+    // them, edits store the rows and connect nothing here, the Access Manager's workflows are
+    // carried out by `remote`, and Scan All (which would take the readers' links) is off.
+    using LinkStates = std::function<ReaderLinkState(const ReaderRow&)>;
+    void carryOutBy(RemoteWorkflows& remote, LinkStates states);
 
     void Edit();
     void ScanAll();
@@ -52,6 +60,7 @@ private:
     ReaderSetup m_setup;
     ReaderRowsModel* m_model = nullptr;
     bool m_busy = false;
+    RemoteWorkflows* m_remote = nullptr;
 };
 
 }  // namespace tallyport

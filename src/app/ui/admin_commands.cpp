@@ -9,7 +9,6 @@
 #include "app/console.h"
 #include "app/control_protocol.h"
 #include "app/recorder_link.h"
-#include "app/ui/recorder_readers_dialog.h"
 #include "app/ui/main_window.h"
 
 #include <QAction>
@@ -60,55 +59,50 @@ void pressDoor(Console& console) {
 
 const QString kReaderSetupCaption = QStringLiteral("Reader Setup");
 
-// Attached: the recorder runs the readers, and carries out what is asked of them.
-void openRecorderReaders(Console& console, MainWindow* window) {
-    RecorderReadersDialog dialog(console, window);
-    if (!dialog.hasReaders()) return console.op().error(admin_text::NoPortEnabled);
-    dialog.exec();
+// The Access Manager, or its system PIN layout. Attached, the recorder runs the readers and
+// carries out each workflow on the reader it runs; the dialog is the same.
+void openManager(Console& console, MainWindow* window, bool pinLayout) {
+    hideLogGrid(window);
+    {
+        OfflineManagerDialog dialog(console.readers(), console.data(), console.op(), window);
+        RecorderWorkflows recorder(console.op(), console.data().dataFolder());
+        if (console.attachedTo()) dialog.carryOutBy(recorder);
+        if (!dialog.hasReaders()) {
+            console.op().error(admin_text::NoPortEnabled);
+        } else {
+            if (pinLayout)
+                dialog.enterPinLayout();
+            else
+                dialog.readerListClick();
+            dialog.exec();
+        }
+    }
+    showLogAgain(console, window);
 }
 
 }  // namespace
 
 void openAccessManager(Console& console, MainWindow* window) {
-    if (console.attachedTo()) return openRecorderReaders(console, window);
-    hideLogGrid(window);
-    {
-        OfflineManagerDialog dialog(console.readers(), console.data(), console.op(), window);
-        if (!dialog.hasReaders()) {
-            console.op().error(admin_text::NoPortEnabled);
-        } else {
-            dialog.readerListClick();
-            dialog.exec();
-        }
-    }
-    showLogAgain(console, window);
+    openManager(console, window, false);
 }
 
 void openSystemPins(Console& console, MainWindow* window) {
-    if (console.attachedTo()) {
-        RecorderReadersDialog dialog(console, window);
-        if (!dialog.hasReaders()) return console.op().error(admin_text::NoPortEnabled);
-        dialog.enterPinLayout();
-        dialog.exec();
-        return;
-    }
-    hideLogGrid(window);
-    {
-        OfflineManagerDialog dialog(console.readers(), console.data(), console.op(), window);
-        if (!dialog.hasReaders()) {
-            console.op().error(admin_text::NoPortEnabled);
-        } else {
-            dialog.enterPinLayout();
-            dialog.exec();
-        }
-    }
-    showLogAgain(console, window);
+    openManager(console, window, true);
 }
 
 void openReaderSetup(Console& console, MainWindow* window) {
     std::array<bool, 8> changed{};
     {
         ReaderSetupDialog dialog(console.readers(), console.data(), console.op(), window);
+        // Attached: the links are the recorder's, as its status tells them.
+        RecorderWorkflows recorder(console.op(), console.data().dataFolder());
+        if (const RecorderWatch* watch = console.recorderWatch())
+            dialog.carryOutBy(recorder, [watch](const ReaderRow& r) {
+                if (!r.enable || r.portNo < 1 || r.portNo > 8)
+                    return ReaderLinkState{ReaderLinkKind::Disabled, admin_text::LinkDisabled, {}};
+                const auto readers = recorderReadersByPort(watch->latest());
+                return recorderLinkState(readers[size_t(r.portNo - 1)], watch->answering());
+            });
         dialog.exec();
         changed = dialog.changed();
     }

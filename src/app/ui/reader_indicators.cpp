@@ -2,6 +2,7 @@
 
 #include "admin/reader_setup.h"
 #include "app/console.h"
+#include "app/recorder_link.h"
 #include "app/status_command.h"
 #include "readers/reader_bank.h"
 
@@ -16,8 +17,6 @@ namespace {
 const QString kIndicatorText = QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2: %3");
 const QString kLastPunchText = QStringLiteral(" · %1");
 const QString kLastPunchHint = QStringLiteral("Last punch %1");
-const QString kRecorderSilentText = QStringLiteral("the recorder does not answer");
-const QString kRetryingText = QStringLiteral("retrying in %1 s");
 
 QString colourOf(ReaderLinkKind kind) {
     switch (kind) {
@@ -96,28 +95,15 @@ namespace tallyport {
 void ReaderIndicators::refreshFromRecorder() {
     namespace key = status_key;
     const RecorderWatch& watch = *m_console.recorderWatch();
-    std::array<QJsonObject, 8> byPort{};
-    for (const QJsonValue& v : watch.latest().value(key::Readers).toArray()) {
-        const QJsonObject r = v.toObject();
-        const int port = r.value(key::Port).toInt();
-        if (ReaderBank::validPort(port)) byPort[size_t(port - 1)] = r;
-    }
+    const auto byPort = recorderReadersByPort(watch.latest());
     for (int port = 1; port <= 8; ++port) {
         const QJsonObject& r = byPort[size_t(port - 1)];
         QLabel* label = indicator(port);
         label->setVisible(!r.isEmpty());
         if (r.isEmpty()) continue;
-        const QString state = r.value(key::State).toString();
-        ReaderLinkKind kind = state == kConnected ? ReaderLinkKind::Connected
-                              : state == kRetrying ? ReaderLinkKind::Retrying
-                                                   : ReaderLinkKind::NotConnected;
-        QString stateText = state == kRetrying
-                                ? kRetryingText.arg(r.value(key::RetryIn).toInt())
-                                : state;
-        if (!watch.answering()) {
-            kind = ReaderLinkKind::NotConnected;
-            stateText = kRecorderSilentText;
-        }
+        const ReaderLinkState link = recorderLinkState(r, watch.answering());
+        const ReaderLinkKind kind = link.kind;
+        const QString& stateText = link.text;
         const QString desc = r.value(key::Description).toString();
         QString text = kIndicatorText.arg(colourOf(kind), desc.toHtmlEscaped(), stateText);
         QStringList hint{desc + QStringLiteral(": ") + stateText,

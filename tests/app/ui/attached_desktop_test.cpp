@@ -5,7 +5,7 @@
 #include "app/log_model.h"
 #include "app/ui/main_window.h"
 #include "app/ui/reader_indicators.h"
-#include "app/ui/recorder_readers_dialog.h"
+#include "admin/ui/offline_manager_dialog.h"
 #include "staff/holder_register.h"
 #include "store/data_module.h"
 #include "store/messages.h"
@@ -21,6 +21,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTimeEdit>
 
 namespace tallyport::test {
 namespace {
@@ -134,18 +140,49 @@ TEST_F(AttachedDesktop, NoFormatOrRestoreWhileADesktopIsAttached) {
     EXPECT_EQ(run({QStringLiteral("format"), QStringLiteral("--yes")}).first, 0);
 }
 
+// The Access Manager is the same dialog; each workflow is carried out by the recorder on the
+// reader it runs, its questions asked here.
 TEST_F(AttachedDesktop, TheAccessManagerIsCarriedOutByTheRecorder) {
+    ASSERT_TRUE(sim.ok(QStringLiteral("set line1 WELCOME")));
     ASSERT_TRUE(sim.ok(QStringLiteral("log fill 5 from=2024-03-01T08:00:00 step=60")));
     MainWindow w(console());
     ASSERT_FALSE(w.endRequested());
-    // The recorder's own download after connecting may have taken them already; an explicit
-    // one then finds nothing: together they stored all five once.
-    RecorderReadersDialog dialog(console(), &w);
+    RecorderWorkflows recorderSide(op, data.path());
+    OfflineManagerDialog dialog(console().readers(), console().data(), op, &w);
+    dialog.carryOutBy(recorderSide);
     ASSERT_TRUE(dialog.hasReaders());
-    EXPECT_EQ(dialog.chosenPort(), 1);
-    dialog.button(QStringLiteral("Download"))->click();
-    ASSERT_TRUE(op.shown(QStringLiteral("error")).isEmpty()) << op.shown(QStringLiteral("error")).join(u'\n').toStdString();
-    ASSERT_FALSE(op.shown(QStringLiteral("information")).isEmpty());
+    EXPECT_FALSE(dialog.bReconnect->isVisibleTo(&dialog));  // the recorder keeps its own link
+
+    // Get: the form shows what the reader holds.
+    dialog.readerListClick();
+    ASSERT_TRUE(op.shown(QStringLiteral("error")).isEmpty())
+        << op.shown(QStringLiteral("error")).join(u'\n').toStdString();
+    EXPECT_EQ(dialog.edLine1->text().trimmed(), QStringLiteral("WELCOME"));
+    EXPECT_EQ(dialog.dtDate->date(), QDate::currentDate());
+
+    // Put: the dialog's form reaches the reader.
+    dialog.edLine1->setText(QStringLiteral("NIGHT SHIFT"));
+    dialog.cbBacklite->setChecked(true);
+    dialog.tpTime[0]->setTime(QTime(7, 30));
+    dialog.cbMode[0]->setCurrentIndex(1);
+    dialog.bPut->click();
+    ASSERT_TRUE(op.shown(QStringLiteral("error")).isEmpty())
+        << op.shown(QStringLiteral("error")).join(u'\n').toStdString();
+    EXPECT_EQ(dialog.edLine1->text(), QStringLiteral("NIGHT SHIFT     "));
+    QStringList state = sim.command(QStringLiteral("state"));
+    EXPECT_TRUE(state.contains(QStringLiteral("line1=\"NIGHT SHIFT     \""))) << state.join(u' ').toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("options=0x01"))) << state.join(u' ').toStdString();
+    EXPECT_TRUE(state.filter(QStringLiteral("timetable=")).value(0).startsWith(
+        QStringLiteral("timetable=01 07 30")))
+        << state.join(u' ').toStdString();
+
+    // Download: the recorder's own download after connecting may have taken the records
+    // already; an explicit one then finds nothing: together they stored all five once.
+    op.clear();
+    dialog.cbClearAfter->setChecked(false);
+    dialog.bdownload->click();
+    ASSERT_TRUE(op.shown(QStringLiteral("error")).isEmpty())
+        << op.shown(QStringLiteral("error")).join(u'\n').toStdString();
     const QString said = op.shown(QStringLiteral("information")).join(u'\n');
     EXPECT_TRUE(said.contains(QStringLiteral("Added = ")) ||
                 said.contains(QStringLiteral("No record to download.")))
@@ -153,23 +190,55 @@ TEST_F(AttachedDesktop, TheAccessManagerIsCarriedOutByTheRecorder) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return console().data().logCount() == 5; }, 5000));
 
     // Clear asks here; No sends nothing.
+    const QString recordsBefore = sim.command(QStringLiteral("state")).filter(QStringLiteral("records=")).value(0);
     op.answerYesNo(false);
-    dialog.button(QStringLiteral("Clear"))->click();
+    dialog.bclrrec->click();
     EXPECT_EQ(op.shown(QStringLiteral("yesno")).size(), 1);
+    EXPECT_EQ(sim.command(QStringLiteral("state")).filter(QStringLiteral("records=")).value(0), recordsBefore);
 
     // The system PINs go to the reader through the recorder, and are kept.
-    RecorderReadersDialog pins(console(), &w);
+    OfflineManagerDialog pins(console().readers(), console().data(), op, &w);
+    pins.carryOutBy(recorderSide);
     pins.enterPinLayout();
-    pins.findChild<QSpinBox*>(QStringLiteral("semasterpin"))->setValue(4321);
-    pins.findChild<QSpinBox*>(QStringLiteral("secontrolpin"))->setValue(8765);
+    pins.semasterpin->setValue(4321);
+    pins.secontrolpin->setValue(8765);
     op.clear();
-    pins.button(QStringLiteral("Put"))->click();
+    pins.Button3->click();
     EXPECT_TRUE(op.shown(QStringLiteral("error")).isEmpty())
         << op.shown(QStringLiteral("error")).join(u'\n').toStdString();
-    const QStringList state = sim.command(QStringLiteral("state"));
+    state = sim.command(QStringLiteral("state"));
     EXPECT_TRUE(state.contains(QStringLiteral("accesspin=4321"))) << state.join(u' ').toStdString();
     EXPECT_TRUE(state.contains(QStringLiteral("controlpin=8765")));
     EXPECT_EQ(console().data().GetKeyInt(QStringLiteral("CONTROLPIN")), 8765);
+}
+
+// Reader Setup names the links the recorder has, not the unconnected clients of this window.
+TEST_F(AttachedDesktop, ReaderSetupShowsTheRecordersLinks) {
+    MainWindow w(console());
+    ASSERT_FALSE(w.endRequested());
+    ASSERT_FALSE(console().readers().reader(1).isConnected());
+    QStringList states;
+    bool scanOffered = true;
+    OnNextModal([&](QWidget* dialog) {
+        if (auto* scan = dialog->findChild<QPushButton*>(QStringLiteral("bEnableAll")))
+            scanOffered = scan->isEnabled();
+        auto* grid = dialog->findChild<QTableView*>();
+        if (grid) {
+            (void)QTest::qWaitFor(
+                [&] { return cell(grid, 0, 11) == QStringLiteral("connected"); }, 5000);
+            states = column(grid, 11);
+        }
+        dialog->close();
+    });
+    QAction* setup = w.action(QStringLiteral("actreaders"));
+    ASSERT_NE(setup, nullptr);
+    setup->setEnabled(true);  // as after the login
+    setup->trigger();
+    EXPECT_EQ(states.value(0), QStringLiteral("connected")) << states.join(u',').toStdString();
+    EXPECT_EQ(states.value(1), QStringLiteral("not enabled"));
+    // A scan from here would take the recorder's links.
+    EXPECT_FALSE(scanOffered);
+    EXPECT_FALSE(console().readers().reader(1).isConnected());
 }
 
 }  // namespace
