@@ -3,6 +3,7 @@
 #include "store/data_module.h"
 
 #include "app/control_client.h"
+#include "app/database_command.h"
 #include "app/export_command.h"
 #include "app/holder_command.h"
 #include "app/mail_command.h"
@@ -33,6 +34,7 @@ const std::vector<Subcommand>& subcommands() {
         {"format", "replace both databases by blank ones, empty the photo folder",
          runFormatCommand},
         {"mail", "send a test message with the e-mail settings", runMailCommand},
+        {"database", "make, upgrade or fill the central PostgreSQL database", runDatabaseCommand},
     };
     return table;
 }

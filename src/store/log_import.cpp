@@ -241,6 +241,10 @@ private:
 
 }  // namespace
 
+QString logRowValidTest() {
+    return kValid;
+}
+
 void importLogRows(const QString& foreignPath, const QString& livePath, LogImport& out,
                    const WorkSteps& step) {
     auto live = Database::open(livePath, kLogKey, Database::Mode::ReadWrite);

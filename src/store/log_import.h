@@ -33,6 +33,10 @@ struct LogImport {
 void importLogRows(const QString& foreignPath, const QString& livePath, LogImport& out,
                    const WorkSteps& step = {});
 
+// The test every row of a foreign log passes, as SQL over the log's row named `x`: 1 when the
+// row is a row of a log, 0 when it is an error.
+QString logRowValidTest();
+
 // "Added = n records", then "Duplicated = …" and "Error = …" when not zero; each line ends
 // with a line feed and a carriage return.
 QString logImportSummary(const LogImportCounts& counts);

@@ -16,6 +16,10 @@ inline const QString CamSource = QStringLiteral("CamSource");
 inline const QString DoorOpenEnable = QStringLiteral("DoorOpenEnable");
 inline const QString DoorOpenPortNo = QStringLiteral("DoorOpenPortNo");
 
+// The central database: its address (no password), and this console's name on it
+inline const QString Database = QStringLiteral("Database");
+inline const QString ConsoleName = QStringLiteral("ConsoleName");
+
 // E-mail and web
 inline const QString EmailEnabled = QStringLiteral("EmailEnabled");
 inline const QString EmailStaffOnly = QStringLiteral("EmailStaffOnly");

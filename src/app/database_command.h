@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace tallyport {
+
+inline const QString kDatabaseCommand = QStringLiteral("database");
+
+// `tallyport database init URI`: the central database's tables made, or upgraded.
+// `tallyport database migrate URI [--console NAME] [--data-dir DIR]`: a data folder's holders,
+// groups, time table, IN/OUT periods, passwords, reader rows and log rows added to the central
+// database in one transaction, with the imports' rules for what is already there.
+// Exit codes as every sub-command's: 0 done, 1 failed, 2 bad usage.
+int runDatabaseCommand(int argc, char** argv);
+
+// The console's name on a central database: the setting "ConsoleName", else the host name.
+QString consoleName();
+
+}  // namespace tallyport

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "base/error.h"
+#include "store/pg_connection.h"
+
+namespace tallyport {
+
+// The central database's schema version: a later program upgrades an older database in one
+// transaction, as it upgrades the SQLCipher files; a newer one is refused.
+inline constexpr int kCentralSchemaVersion = 1;
+
+struct CentralInit {
+    int from = 0;  // the version found; 0 for an empty database
+    int to = 0;
+};
+
+// Creates every table of the central database, or upgrades an older one; several consoles
+// starting at once make it once. What was found and made.
+Result<CentralInit> initCentralSchema(PgConnection& db);
+
+// Ready for work: at this program's version. Says what to do when it is not.
+Result<void> checkCentralSchema(PgConnection& db, const QString& uri);
+
+// "CONSOLE: description" where more than one console records; the description alone where one.
+inline const QString kConsoleReaderSeparator = QStringLiteral(": ");
+
+}  // namespace tallyport

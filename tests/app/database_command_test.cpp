@@ -1,0 +1,140 @@
+// `tallyport database init|migrate`: the built program against a real PostgreSQL server.
+#include "app/subcommands.h"
+#include "store/pg_connection.h"
+#include "support/console_process.h"
+#include "support/pg_server.h"
+#include "support/store_fixture.h"
+
+#include <QProcess>
+#include <QTcpServer>
+
+namespace tallyport::test {
+namespace {
+
+struct Ran {
+    int code = -1;
+    QString out, err;
+};
+
+class DatabaseCommand : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        PgServer& server = PgServer::shared();
+        ASSERT_TRUE(server.ready()) << server.failure().toStdString();
+        uri = server.freshDatabase();
+        ASSERT_FALSE(uri.isEmpty());
+    }
+    Ran tallyport(const QStringList& args) {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")), QStringList{QStringLiteral("database")} + args);
+        if (!p.waitForFinished(120000)) return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    PgConnection central() {
+        auto c = PgConnection::open(uri);
+        EXPECT_TRUE(c.has_value());
+        return c ? std::move(*c) : PgConnection();
+    }
+    qint64 count(PgConnection& c, const QString& sql) {
+        return c.scalarInt(sql).value_or(std::nullopt).value_or(-1);
+    }
+
+    QString uri;
+};
+
+TEST_F(DatabaseCommand, MigrateAddsTheFolderOnceWithTheImportsRules) {
+    // The folder: a group the central database spells otherwise, three holders (one with a
+    // photo), five log rows (one a duplicate within the second, one no real date).
+    addGroup(2, QStringLiteral("NIGHT"));
+    addStaff(11, QStringLiteral("Ann"), 2);
+    addStaff(12, QStringLiteral("Bob"), 1);
+    addStaff(13, QStringLiteral("Cy"), 1);
+    const QByteArray photo("\xff\xd8\xff\x00jpeg", 8);
+    ASSERT_TRUE(data.src().run(QStringLiteral("UPDATE staffs SET PHOTO = ? WHERE CARDNO = 13"), photo));
+    ASSERT_TRUE(data.src().run(QStringLiteral(
+        "UPDATE reader SET enable = 1, ipaddr = '10.0.0.21', ipport = 4001, \"desc\" = 'Front door' "
+        "WHERE PortNo = 1")));
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-02 08:00:00.250"), 11);
+    addLog(QStringLiteral("2026-03-02 08:01:00"), 12);
+    addLog(QStringLiteral("2026-03-02 17:00:00"), 11, 2);
+    addLog(QStringLiteral("2026-02-30 08:00:00"), 13);
+
+    Ran r = tallyport({QStringLiteral("init"), uri});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Central database made (version 1).\n"));
+    EXPECT_EQ(tallyport({QStringLiteral("init"), uri}).out,
+              QStringLiteral("Central database already at version 1.\n"));
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('night')")));
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (12, 'Robert')")));
+
+    const QStringList migrate{QStringLiteral("migrate"), uri, QStringLiteral("--console"),
+                              QStringLiteral("north"), QStringLiteral("--data-dir"), dir.path()};
+    r = tallyport(migrate);
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{"Card holders:", "Staff Added = 2 records", "Duplicated = 1 records",
+                           "Readers of console north: 8 rows", "Log:", "Added = 3 records",
+                           "Duplicated = 1 records", "Error = 1 records"}));
+    // A known card keeps its name; a group is found letter case aside; the photo comes whole.
+    EXPECT_EQ(c.queryOne(QStringLiteral("SELECT NAME FROM staffs WHERE CARDNO = 12"),
+                         [](const PgRow& row) { return row.text(0); })->value_or(QString()),
+              QStringLiteral("Robert"));
+    EXPECT_EQ(count(c, "SELECT s.WORKGRP FROM staffs s WHERE CARDNO = 11"),
+              count(c, "SELECT id FROM gid WHERE descx = 'night'"));
+    EXPECT_EQ(count(c, "SELECT count(*) FROM gid"), 2);
+    EXPECT_EQ(c.queryOne(QStringLiteral("SELECT PHOTO FROM staffs WHERE CARDNO = 13"),
+                         [](const PgRow& row) { return row.blob(0); })->value_or(QByteArray()),
+              photo);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM recorder WHERE CONSOLE = 'north'"), 3);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM recorder WHERE SYSTIME = '2026-03-02 08:00:00'"), 1);
+    EXPECT_EQ(c.queryOne(QStringLiteral("SELECT \"desc\" FROM reader WHERE CONSOLE = 'north' AND PortNo = 1"),
+                         [](const PgRow& row) { return row.text(0); })->value_or(QString()),
+              QStringLiteral("Front door"));
+
+    // Again: everything is there already, and the console still has eight readers.
+    r = tallyport(migrate);
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Staff Added = 0 records\nDuplicated = 3 records")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Log:\nAdded = 0 records\nDuplicated = 4 records")))
+        << r.out.toStdString();
+    EXPECT_EQ(count(c, "SELECT count(*) FROM recorder"), 3);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM reader"), 8);
+}
+
+TEST_F(DatabaseCommand, BadUsageAndRefusalsSayWhy) {
+    quint16 closed = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost);
+        closed = s.serverPort();
+    }
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {{}, kExitUsage, "Give init or migrate"},
+        {{"init"}, kExitUsage, "Give init or migrate"},
+        {{"fly", uri}, kExitUsage, "Give init or migrate"},
+        {{"init", uri, "--console", "x"}, kExitUsage, "init takes only the address"},
+        {{"init", "postgresql://tallyport:secret@127.0.0.1/x"}, kExitUsage, "password file"},
+        {{"init", QStringLiteral("postgresql://tallyport@127.0.0.1:%1/x").arg(closed)}, kExitFailed,
+         "Cannot connect to the central database"},
+        {{"migrate", uri, "--data-dir", dir.path()}, kExitFailed, "tallyport database init"},
+    };
+    for (const Case& c : cases) {
+        const Ran r = tallyport(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(tallyport({QStringLiteral("--help")}).code, kExitDone);
+}
+
+}  // namespace
+}  // namespace tallyport::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tallyport::test {
+
+// A throw-away PostgreSQL server for the tests that need one: a cluster of its own in a
+// temporary folder, listening on a free port of the loopback only, every local connection
+// trusted; stopped and removed with the test program. The server refuses to run as root, so
+// under root the cluster belongs to the "postgres" user the server's package makes.
+class PgServer {
+public:
+    // The test program's server, started at first use.
+    static PgServer& shared();
+
+    bool ready() const { return m_ready; }
+    const QString& failure() const { return m_failure; }
+    quint16 port() const { return m_port; }
+
+    // postgresql://tallyport@127.0.0.1:PORT/NAME
+    QString uri(const QString& database) const;
+    // A new empty database for one test; its address.
+    QString freshDatabase();
+
+    // Stops and starts the same cluster on the same port: the central database away and back.
+    bool stop();
+    bool start();
+
+    ~PgServer();
+
+private:
+    PgServer();
+    bool run(const QString& program, const QStringList& args, QString* output = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_data;
+    quint16 m_port = 0;
+    bool m_asPostgres = false;
+    bool m_ready = false;
+    bool m_running = false;
+    QString m_failure;
+    int m_databases = 0;
+};
+
+}  // namespace tallyport::test
