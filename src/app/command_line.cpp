@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/subcommands.h"
+#include "store/pg_connection.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -25,13 +26,16 @@ QString subcommandLines() {
 
 QString usageText() {
     return QStringLiteral(
-               "Usage: tallyport [--data-dir DIR] [--headless] [--demo] [--help] [--version]\n"
+               "Usage: tallyport [--data-dir DIR] [--database URI] [--headless] [--demo] [--help]\n"
+               "                 [--version]\n"
                "\n"
                "Time-attendance and access-control console for up to eight networked card "
                "readers.\n"
                "\n"
                "  --data-dir DIR  folder of the databases, templates and photos\n"
                "                  (default: ~/.local/share/Tallyport)\n"
+               "  --database URI  record also into this central PostgreSQL database (setting\n"
+               "                  \"Database\"); the password from ~/.pgpass or PGPASSFILE\n"
                "  --headless      run without any window; texts for the operator go to standard\n"
                "                  error, questions get the safe answer; SIGINT/SIGTERM stop it\n"
                "  --demo          try it without hardware: a throw-away data folder with a few "
@@ -66,9 +70,15 @@ CommandLine parseCommandLine(const QStringList& args) {
             cl.dataDir = args[++i];
         } else if (a.startsWith(QLatin1String("--data-dir="))) {
             cl.dataDir = a.mid(11);
+        } else if (a == QLatin1String("--database") && i + 1 < args.size()) {
+            cl.database = args[++i].trimmed();
+            if (const auto wrong = PgConnection::checkAddress(cl.database)) {
+                cl.error = *wrong;
+                return cl;
+            }
         } else {
-            cl.error = a == QLatin1String("--data-dir")
-                           ? QStringLiteral("--data-dir needs a folder")
+            cl.error = a == QLatin1String("--data-dir")   ? QStringLiteral("--data-dir needs a folder")
+                       : a == QLatin1String("--database") ? QStringLiteral("--database needs an address")
                            : QStringLiteral("Unknown option: ") + a;
             return cl;
         }

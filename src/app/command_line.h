@@ -7,6 +7,7 @@ namespace tallyport {
 
 struct CommandLine {
     QString dataDir;  // absolute; the default folder when not given
+    QString database;  // --database URI: the central database, over the setting "Database"
     bool headless = false;
     bool demo = false;  // a throw-away data folder and a simulated reader
     bool help = false;

@@ -4,11 +4,15 @@
 #include "admin/reader_setup.h"
 #include "app/auto_inout.h"
 #include "app/card_events.h"
+#include "app/database_command.h"
 #include "base/clock.h"
 #include "notify/mail_queue.h"
 #include "web/web_reporter.h"
 
+#include "store/central_shipper.h"
 #include "store/commit_watch.h"
+#include "store/pg_connection.h"
+#include "store/schema.h"
 #include "store/messages.h"
 #include "store/setting_names.h"
 #include "store/settings.h"
@@ -64,9 +68,30 @@ bool Console::startUp() {
     // The readers and the timers are the recorder's: the clients only name the readers.
     if (m_attachedTo && !m_endRequested) m_readers->ConfigureReaders(false);
     if (m_attachedTo) return !m_endRequested;
+    if (!m_endRequested) startCentralShipping();
     if (!m_endRequested) m_readers->ConfigureReaders();
     if (!m_endRequested) m_mail->configureTimer();
     return !m_endRequested;
+}
+
+// With a central database every log row also waits in the log's outbox until it is shipped;
+// without one the outbox takes no more rows (those waiting are kept for when it is set again).
+void Console::startCentralShipping() {
+    const QString uri = centralDatabaseAddress();
+    if (uri.isEmpty()) {
+        if (auto r = stopCentralOutbox(m_data.att()); !r) m_data.reportFailure(r.error());
+        return;
+    }
+    if (const auto wrong = PgConnection::checkAddress(uri)) return m_op.error(*wrong);
+    if (auto r = installCentralOutbox(m_data.att()); !r) return m_data.reportFailure(r.error());
+    m_central = std::make_unique<CentralShipper>(m_data.filePath(kLogFile), kLogKey, uri,
+                                                 consoleName());
+    const auto wake = [this] {
+        if (m_central) m_central->wake();
+    };
+    connect(this, &Console::eventStored, this, wake);
+    connect(this, &Console::logChanged, this, wake);
+    m_central->start();
 }
 
 void Console::attachTo(const AttachedRecorder& recorder) {
@@ -147,6 +172,7 @@ void Console::Shutdown() {
     if (m_autoInOut) m_autoInOut->stop();
     if (m_cardEvents) m_cardEvents->motiontimer().stop();
     m_autoDownload.reset();  // before the readers and databases it works with
+    m_central.reset();  // lets the batch in flight end
     m_data.CloseDatabases();
     m_attachedMark = AttachedMark();  // the files are closed: a restore may replace them
     m_cardEvents.reset();

@@ -18,6 +18,7 @@
 namespace tallyport {
 
 class AutoDownload;
+class CentralShipper;
 class AutoInOut;
 class CardEvents;
 class CommitWatch;
@@ -58,6 +59,10 @@ public:
     // on, the timer runs from the start-up on and the server from the creation step on.
     MailQueue& mail() { return *m_mail; }
     WebReporter& web() { return *m_web; }
+
+    // The shipping of the log's rows to the central database, when one is set and this
+    // console records; null otherwise. From the start-up to the shutdown.
+    CentralShipper* central() { return m_central.get(); }
 
     // A console beside the folder's recorder (called before the start-up): it connects no
     // reader and runs no mail, IN/OUT or web timer; it follows the recorder's commits (the log
@@ -112,6 +117,7 @@ private:
     void attachCardEvents();
     void watchCommits();
     void logCommittedElsewhere();
+    void startCentralShipping();
 
     Operator& m_op;
     DataModule m_data;
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<CardEvents> m_cardEvents;
     std::unique_ptr<MailQueue> m_mail;
     std::unique_ptr<WebReporter> m_web;
+    std::unique_ptr<CentralShipper> m_central;
     std::optional<AttachedRecorder> m_attachedTo;
     AttachedMark m_attachedMark;  // held while attached: no restore or format meanwhile
     std::unique_ptr<RecorderWatch> m_recorderWatch;

@@ -111,6 +111,22 @@ int migrate(PgConnection& db, const DatabaseRequest& q) {
 
 }  // namespace
 
+namespace {
+QString& commandLineDatabase() {
+    static QString uri;
+    return uri;
+}
+}  // namespace
+
+QString centralDatabaseAddress() {
+    if (!commandLineDatabase().isEmpty()) return commandLineDatabase();
+    return ReadSettingText(setting::Database, QString()).trimmed();
+}
+
+void useCentralDatabase(const QString& uri) {
+    commandLineDatabase() = uri.trimmed();
+}
+
 QString consoleName() {
     const QString set = ReadSettingText(setting::ConsoleName, QString()).trimmed();
     return set.isEmpty() ? QSysInfo::machineHostName() : set;

@@ -16,4 +16,9 @@ int runDatabaseCommand(int argc, char** argv);
 // The console's name on a central database: the setting "ConsoleName", else the host name.
 QString consoleName();
 
+// The central database a console records into: the one given with --database, else the
+// setting "Database"; empty for the data folder alone.
+QString centralDatabaseAddress();
+void useCentralDatabase(const QString& uri);  // --database URI
+
 }  // namespace tallyport

@@ -6,11 +6,14 @@
 #include "app/recorder_requests.h"
 #include "app/service_notifier.h"
 #include "app/signal_watcher.h"
+#include "store/central_shipper.h"
 #include "notify/mail_queue.h"
 #include "version.h"
 #include "web/web_reporter.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <memory>
 #include <cstdio>
 
 namespace tallyport {
@@ -23,6 +26,9 @@ const QString kReloadedText =
 }  // namespace
 
 const QString kNoReaderEnabled = QStringLiteral("No reader is enabled: nothing will be recorded.");
+const QString kCentralConsoleText =
+    QStringLiteral("Recording also into the central database as console \"%1\".");
+const QString kCentralConnectedText = QStringLiteral("central database connected");
 
 QString readyLine(const QString& dataFolder) {
     return QStringLiteral(TALLYPORT_PRODUCT " " TALLYPORT_VERSION " ready: ") + dataFolder;
@@ -61,6 +67,23 @@ static bool anyReaderEnabled(Console& console) {
     return false;
 }
 
+// The central database's link as it comes and goes, once per change.
+static void logCentralChanges(Console& console) {
+    CentralShipper* central = console.central();
+    if (!central) return;
+    HeadlessOperator::log(kInformation, kCentralConsoleText.arg(central->console()));
+    auto* timer = new QTimer(&console);
+    auto last = std::make_shared<QString>();
+    QObject::connect(timer, &QTimer::timeout, &console, [central, last] {
+        const CentralShipper::State s = central->state();
+        const QString text = s.connected ? kCentralConnectedText : centralStateText(s);
+        if (text.isEmpty() || text.section(u',', 0, 0) == last->section(u',', 0, 0)) return;
+        *last = text;
+        HeadlessOperator::log(s.connected ? kInformation : kWarning, text);
+    });
+    timer->start(1000);
+}
+
 int runHeadlessConsole(const QString& dataFolder, const Peripherals& devices) {
     HeadlessOperator op;
     Console console(op, dataFolder);
@@ -81,6 +104,7 @@ int runHeadlessConsole(const QString& dataFolder, const Peripherals& devices) {
         QCoreApplication::quit();
     });
     HeadlessOperator::log(QStringLiteral("information"), console.recordCountText());
+    logCentralChanges(console);
     if (!anyReaderEnabled(console)) HeadlessOperator::log(kWarning, kNoReaderEnabled);
     RecorderRequests requests(console);
     if (auto listening = requests.listen(); !listening)

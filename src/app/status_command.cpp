@@ -1,5 +1,7 @@
 #include "app/status_command.h"
 
+#include "store/central_shipper.h"
+
 #include "admin/auto_download.h"
 #include "admin/log_download.h"
 #include "admin/reader_setup.h"
@@ -132,6 +134,17 @@ QJsonObject RecorderStatus::snapshot() {
     else
         problems.append(rows.error().text);
     status.insert(key::LastBackup, lastBackups());
+    if (const CentralShipper* central = m_console.central()) {
+        const CentralShipper::State c = central->state();
+        QJsonObject one{{key::Console, central->console()},
+                        {key::Connected, c.connected},
+                        {key::Waiting, c.waiting},
+                        {key::Shipped, c.shipped}};
+        if (c.unreachableSince.isValid())
+            one.insert(key::UnreachableSince, c.unreachableSince.toString(kStampFormat));
+        if (!c.problem.isEmpty()) one.insert(key::Problem, c.problem);
+        status.insert(key::Central, one);
+    }
     if (!problems.isEmpty()) status.insert(key::Problems, problems);
     return status;
 }
@@ -175,6 +188,24 @@ QJsonObject statusFromFiles(const QString& dataFolder) {
     return status;
 }
 
+QString centralStatusLine(const QJsonObject& c) {
+    const qint64 waiting = c.value(key::Waiting).toInteger();
+    QString line = QStringLiteral("Central database: console %1, ").arg(c.value(key::Console).toString());
+    if (c.value(key::Connected).toBool())
+        line += QStringLiteral("connected, %1 punches waiting").arg(waiting);
+    else if (c.contains(key::UnreachableSince) && !c.contains(key::Problem))
+        line += QStringLiteral("unreachable since %1, %2 punches waiting")
+                    .arg(c.value(key::UnreachableSince).toString())
+                    .arg(waiting);
+    else if (c.contains(key::UnreachableSince))
+        line += QStringLiteral("unreachable since %1 (%2), %3 punches waiting")
+                    .arg(c.value(key::UnreachableSince).toString(), c.value(key::Problem).toString())
+                    .arg(waiting);
+    else
+        line += QStringLiteral("connecting, %1 punches waiting").arg(waiting);
+    return line;
+}
+
 QStringList statusLines(const QJsonObject& s) {
     QStringList out;
     const QJsonObject rec = s.value(key::Recorder).toObject();
@@ -211,6 +242,7 @@ QStringList statusLines(const QJsonObject& s) {
                    s.value(key::WebReporter).toString(QStringLiteral("off"));
     if (s.contains(key::LogRows))
         out << QStringLiteral("Log rows: %1").arg(s.value(key::LogRows).toInteger());
+    if (s.contains(key::Central)) out << centralStatusLine(s.value(key::Central).toObject());
     const QJsonObject backups = s.value(key::LastBackup).toObject();
     if (backups.isEmpty()) out << QStringLiteral("Last backup: none known");
     for (auto it = backups.begin(); it != backups.end(); ++it) {

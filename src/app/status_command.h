@@ -39,6 +39,13 @@ inline const QString File = QStringLiteral("file");
 inline const QString Time = QStringLiteral("time");
 inline const QString Problems = QStringLiteral("problems");
 inline const QString HeldBy = QStringLiteral("heldByPid");
+inline const QString Central = QStringLiteral("central");
+inline const QString Console = QStringLiteral("console");
+inline const QString Connected = QStringLiteral("connected");
+inline const QString UnreachableSince = QStringLiteral("unreachableSince");
+inline const QString Waiting = QStringLiteral("punchesWaiting");
+inline const QString Shipped = QStringLiteral("punchesShipped");
+inline const QString Problem = QStringLiteral("problem");
 }  // namespace status_key
 
 // A reader's state in the status.
@@ -66,6 +73,8 @@ private:
 // the log's rows, the mails waiting, the last backups. Fields that cannot be read are left
 // out, and why is in "problems".
 QJsonObject statusFromFiles(const QString& dataFolder);
+// "Central database: console north, unreachable since 2026-12-12 10:04:05, 42 punches waiting"
+QString centralStatusLine(const QJsonObject& central);
 // The status as lines for a person.
 QStringList statusLines(const QJsonObject& status);
 

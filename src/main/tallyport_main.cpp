@@ -1,6 +1,7 @@
 // The console's entry: arguments, the single-instance guard, then the desktop or headless run.
 #include "app/card_print_command.h"
 #include "app/command_line.h"
+#include "app/database_command.h"
 #include "app/demo.h"
 #include "app/headless.h"
 #include "app/headless_operator.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", TALLYPORT_PRODUCT, TALLYPORT_VERSION);
         return 0;
     }
+    if (!cl.database.isEmpty()) useCentralDatabase(cl.database);
     if (cl.headless) return runHeadless(argc, argv, cl);
     if (noDisplayAvailable()) {
         std::fprintf(stderr, "No display available: running headless.\n");

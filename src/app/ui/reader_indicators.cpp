@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "app/recorder_link.h"
 #include "app/status_command.h"
+#include "store/central_shipper.h"
 #include "readers/reader_bank.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,10 @@ ReaderIndicators::ReaderIndicators(Console& console, QWidget* parent)
         row->addWidget(label);
         m_labels[size_t(port - 1)] = label;
     }
+    m_central = new QLabel(this);
+    m_central->setObjectName(QStringLiteral("CentralIndicator"));
+    m_central->hide();
+    row->addWidget(m_central);
     connect(&m_console, &Console::eventStored, this, [this](const LogRecord& row) {
         if (!ReaderBank::validPort(row.reader)) return;
         m_lastPunch[size_t(row.reader - 1)] = row.sysTime;
@@ -61,7 +66,22 @@ ReaderIndicators::ReaderIndicators(Console& console, QWidget* parent)
     refresh();
 }
 
+void ReaderIndicators::refreshCentral() {
+    QString text;
+    if (RecorderWatch* watch = m_console.recorderWatch()) {
+        const QJsonObject c = watch->latest().value(status_key::Central).toObject();
+        if (!c.isEmpty() && !c.value(status_key::Connected).toBool())
+            text = centralStatusLine(c);
+    } else if (const CentralShipper* central = m_console.central()) {
+        text = centralStateText(central->state());
+    }
+    m_central->setVisible(!text.isEmpty());
+    m_central->setText(QStringLiteral("<span style=\"color:#c77700\">&#9679;</span> ") +
+                       text.toHtmlEscaped());
+}
+
 void ReaderIndicators::refresh() {
+    refreshCentral();
     if (m_console.recorderWatch()) return refreshFromRecorder();
     if (!m_console.hasReaders()) return;
     for (int port = 1; port <= 8; ++port) {

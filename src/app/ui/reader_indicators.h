@@ -22,15 +22,19 @@ public:
 
     // Port 1..8.
     QLabel* indicator(int port) const { return m_labels.at(size_t(port - 1)); }
+    // The central database's link when it is not well: unreachable, or refusing the punches.
+    QLabel* centralIndicator() const { return m_central; }
     void refresh();
 
 private:
     void refreshFromRecorder();
+    void refreshCentral();
 
     Console& m_console;
     std::array<QLabel*, 8> m_labels{};
     std::array<QDateTime, 8> m_lastPunch{};
     QTimer* m_timer = nullptr;
+    QLabel* m_central = nullptr;
 };
 
 }  // namespace tallyport

@@ -1,0 +1,158 @@
+// A recorder with a central PostgreSQL database: every punch is stored in its log first and
+// shipped in order; while the database is away the punches wait, and none is lost or doubled
+// when it comes back.
+#include "store/central_schema.h"
+#include "store/pg_connection.h"
+#include "support/console_process.h"
+#include "support/pg_server.h"
+#include "support/reader_folder.h"
+#include "support/sim_process.h"
+#include "support/temp_data.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tallyport;
+using namespace tallyport::test;
+
+namespace {
+
+// A settings file naming the console, for the processes started with it.
+void nameConsole(const QTemporaryDir& config, const QString& name) {
+    QDir(config.path()).mkpath(QStringLiteral("ZOLT"));
+    QFile f(config.filePath(QStringLiteral("ZOLT/TallyportTime.conf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[TallyportTime]\nConsoleName=" + name.toUtf8() + "\n");
+}
+
+class CentralRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PgServer& server = PgServer::shared();
+        ASSERT_TRUE(server.ready()) << server.failure().toStdString();
+        uri = server.freshDatabase();
+        auto c = PgConnection::open(uri);
+        ASSERT_TRUE(c.has_value());
+        central = std::move(*c);
+        ASSERT_TRUE(initCentralSchema(central).has_value());
+        ASSERT_TRUE(sim.ready());
+        pointReaderAt(folder.path(), sim.port());
+        nameConsole(config, QStringLiteral("north"));
+        recorder.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    }
+    void TearDown() override { PgServer::shared().start(); }
+
+    void punch(int card) {
+        ASSERT_TRUE(sim.ok(QStringLiteral("card 6 %1").arg(card)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return recorder.standardOutput().contains(QStringLiteral("\t%1\t").arg(card)); },
+            5000));
+    }
+    qint64 centralCount(const QString& where = QStringLiteral("TRUE")) {
+        auto c = PgConnection::open(uri);
+        if (!c) return -1;
+        return c->scalarInt(QStringLiteral("SELECT count(*) FROM recorder WHERE ") + where)
+            .value_or(std::nullopt)
+            .value_or(-1);
+    }
+    QJsonObject status() {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")),
+                {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--data-dir"),
+                 folder.path()});
+        p.waitForFinished(30000);
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    }
+
+    QString uri;
+    PgConnection central;
+    tallyport::testing::SimProcess sim;
+    TempDataDir folder;
+    QTemporaryDir config;
+    ConsoleProcess recorder{folder.path()};
+};
+
+TEST_F(CentralRecording, PunchesWaitWhileTheDatabaseIsAwayAndArriveOnceWhenItIsBack) {
+    ASSERT_TRUE(recorder.start({QStringLiteral("--database"), uri}))
+        << recorder.standardError().toStdString();
+    ASSERT_TRUE(sim.waitForEvent(QStringLiteral("readersim connected %1").arg(sim.port()), 10000));
+    for (int card = 1; card <= 5; ++card) punch(card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centralCount() == 5; }, 10000)) << centralCount();
+    EXPECT_EQ(centralCount(QStringLiteral("CONSOLE = 'north' AND SPOOLSEQ BETWEEN 1 AND 5")), 5);
+
+    // The database goes away: the recording goes on, and the punches wait.
+    ASSERT_TRUE(PgServer::shared().stop());
+    for (int card = 6; card <= 15; ++card) punch(card);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QJsonObject c = status().value(QStringLiteral("central")).toObject();
+            return !c.value(QStringLiteral("connected")).toBool(true) &&
+                   c.value(QStringLiteral("punchesWaiting")).toInt() == 10 &&
+                   c.contains(QStringLiteral("unreachableSince"));
+        },
+        15000))
+        << QJsonDocument(status()).toJson().toStdString();
+
+    // Back: every punch there once, in the order it was stored.
+    ASSERT_TRUE(PgServer::shared().start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centralCount() == 15; }, 20000)) << centralCount();
+    EXPECT_EQ(centralCount(QStringLiteral("CARDNO BETWEEN 1 AND 15")), 15);
+    auto c = PgConnection::open(uri);
+    ASSERT_TRUE(c.has_value());
+    const auto order = c->query(QStringLiteral("SELECT CARDNO FROM recorder ORDER BY SPOOLSEQ"),
+                                [](const PgRow& r) { return r.integer(0); });
+    ASSERT_TRUE(order.has_value());
+    std::vector<int> expected(15);
+    for (int i = 0; i < 15; ++i) expected[size_t(i)] = i + 1;
+    EXPECT_EQ(*order, expected);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QJsonObject s = status().value(QStringLiteral("central")).toObject();
+            return s.value(QStringLiteral("connected")).toBool() &&
+                   s.value(QStringLiteral("punchesWaiting")).toInt(-1) == 0;
+        },
+        10000));
+}
+
+// The name is the console's on the database: a second recorder with the same name ships
+// nothing, and says why; its punches wait in its own outbox.
+TEST_F(CentralRecording, ASecondConsoleWithTheSameNameIsRefused) {
+    ASSERT_TRUE(recorder.start({QStringLiteral("--database"), uri}))
+        << recorder.standardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status().value(QStringLiteral("central")).toObject().value(QStringLiteral("connected")).toBool(); },
+        10000));
+
+    tallyport::testing::SimProcess otherSim;
+    ASSERT_TRUE(otherSim.ready());
+    TempDataDir otherFolder;
+    pointReaderAt(otherFolder.path(), otherSim.port());
+    ConsoleProcess other{otherFolder.path()};
+    other.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    ASSERT_TRUE(other.start({QStringLiteral("--database"), uri})) << other.standardError().toStdString();
+    ASSERT_TRUE(otherSim.waitForEvent(QStringLiteral("readersim connected %1").arg(otherSim.port()), 10000));
+    ASSERT_TRUE(otherSim.ok(QStringLiteral("card 6 99")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return other.standardError().contains(QStringLiteral("Another console named \"north\"")); },
+        15000))
+        << other.standardError().toStdString();
+    EXPECT_EQ(centralCount(QStringLiteral("CARDNO = 99")), 0);
+}
+
+TEST(CentralAddressOnTheCommandLine, APasswordInItIsRefused) {
+    TempDataDir folder;
+    ConsoleProcess console{folder.path()};
+    EXPECT_EQ(console.runToEnd({QStringLiteral("--database"),
+                                QStringLiteral("postgresql://u:secret@127.0.0.1/db")}),
+              2);
+    EXPECT_TRUE(console.standardError().contains(QStringLiteral("password file")))
+        << console.standardError().toStdString();
+}
+
+}  // namespace
