@@ -1,5 +1,11 @@
 #include "app/maintenance_command.h"
 
+#include "app/database_command.h"
+#include "store/central_backup.h"
+#include "store/central_schema.h"
+#include "store/output_guard.h"
+#include "store/pg_connection.h"
+
 #include "store/attached_mark.h"
 
 #include "app/command_line.h"
@@ -28,6 +34,8 @@ struct Arguments {
     bool help = false;
     bool yes = false;
     std::optional<QDate> before;
+    QString database;  // --database URI: the central database instead of the folder
+    QString console;   // --console NAME
     QString error;
 };
 
@@ -48,6 +56,10 @@ Arguments parse(int argc, char** argv, const QString& usage) {
             a.before = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
             if (!a.before->isValid())
                 a.error = QStringLiteral("--before: give a date as YYYY-MM-DD, not \"%1\"").arg(v);
+        } else if (arg == QLatin1String("--database") && hasValue && usage.contains(arg)) {
+            a.database = QString::fromLocal8Bit(argv[++i]).trimmed();
+        } else if (arg == QLatin1String("--console") && hasValue && usage.contains(arg)) {
+            a.console = QString::fromLocal8Bit(argv[++i]).trimmed();
         } else if (arg.startsWith(u'-')) {
             a.error = QStringLiteral("Unknown option or missing value: ") + arg;
         } else {
@@ -100,6 +112,7 @@ const QString kHeld = QStringLiteral(
 const QString kBackupUsage =
     QStringLiteral(
         "Usage: tallyport backup log|sys FILE [--data-dir DIR]\n"
+        "       tallyport backup log|sys FILE --database URI [--console NAME]\n"
         "\n"
         "Copies the log or the system database to FILE (replaced when it exists). The copy is\n"
         "taken with the online backup while a console goes on recording, checked with its key, "
@@ -107,6 +120,11 @@ const QString kBackupUsage =
         "only then put in place: a copy that fails leaves an existing FILE as it was. A FILE\n"
         "that is one of the console's own files (a database, a template, the lock, the\n"
         "settings), under any name or link, is refused.\n"
+        "\n"
+        "With --database the copy is made of the central database, as the same keyed file a\n"
+        "console's backup is: the log of every console (or of console NAME), or the holders,\n"
+        "groups, time table, passwords and the readers of console NAME (by default this\n"
+        "console's name); it restores on any console.\n"
         "\n") +
     kCommon + QStringLiteral(".\n");
 
@@ -177,12 +195,50 @@ bool attachedConsolesSaid(const QString& folder) {
 
 }  // namespace
 
+namespace {
+
+const QString kConsoleNeedsDatabase = QStringLiteral("--console goes with --database");
+const QString kCentralLogCopied = QStringLiteral("%1 log rows copied from the central database.");
+const QString kCentralHoldersCopied =
+    QStringLiteral("%1 card holders and the readers of console %2 copied from the central database.");
+
+int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    if (const auto wrong = PgConnection::checkAddress(a.database))
+        return printLine(stderr, *wrong), kExitUsage;
+    const QString target = QFileInfo(a.words[1]).absoluteFilePath();
+    protectDataFolder(a.dataDir);
+    if (auto allowed = checkOutputTarget(target); !allowed)
+        return printLine(stderr, allowed.error().text), kExitFailed;
+    auto central = PgConnection::open(a.database);
+    if (!central) return printLine(stderr, central.error().text), kExitFailed;
+    if (auto ready = checkCentralSchema(*central, a.database); !ready)
+        return printLine(stderr, ready.error().text), kExitFailed;
+    if (kind == DbKind::Log) {
+        const auto rows = backupCentralLog(*central, target, a.console);
+        if (!rows) return printLine(stderr, rows.error().text), kExitFailed;
+        printLine(stdout, kCentralLogCopied.arg(*rows));
+    } else {
+        const QString console = a.console.isEmpty() ? consoleName() : a.console;
+        const auto holders = backupCentralSystem(*central, target, console);
+        if (!holders) return printLine(stderr, holders.error().text), kExitFailed;
+        printLine(stdout, kCentralHoldersCopied.arg(*holders).arg(console));
+    }
+    printLine(stdout, msg::Completed);
+    return kExitDone;
+}
+
+}  // namespace
+
 int runBackupCommand(int argc, char** argv) {
     const Arguments a = parse(argc, argv, kBackupUsage);
     const auto kind = kindNamed(a.words.value(0), QStringLiteral("sys"));
     if (const auto code =
             answered(a, kBackupUsage, 2, kind ? QString() : QStringLiteral("log or sys?")))
         return *code;
+    if (!a.database.isEmpty()) return backupCentral(argc, argv, a, *kind);
+    if (!a.console.isEmpty()) return printLine(stderr, kConsoleNeedsDatabase), kExitUsage;
     Job job(argc, argv, a.dataDir);
     if (!backupDatabaseTo(job.data, job.op, *kind, a.words[1])) return kExitFailed;
     job.op.information(msg::Completed);

@@ -1,5 +1,6 @@
 #include "store/central_migration.h"
 
+#include "store/central_shipper.h"
 #include "store/schema.h"
 
 #include <QHash>
@@ -173,16 +174,22 @@ Result<int> migrateReaders(Database& system, PgConnection& central, const QStrin
 // The log rows through a table of this transaction's own, then merged by one statement: those
 // whose (time, card) the central log has, or that came earlier in the run, are duplicates.
 Result<void> migrateLog(Database& log, PgConnection& central, const QString& console,
-                        LogImportCounts& counts) {
+                        LogImportCounts& counts, qint64& leftToConsole) {
     if (auto r = central.exec(QStringLiteral(
             "CREATE TEMPORARY TABLE incoming (n bigint, SYSTIME text, CARDNO integer, "
             "MODE integer, READER integer, LOCK integer) ON COMMIT DROP"));
         !r)
         return r;
+    auto outbox = centralOutboxWaiting(log);
+    if (!outbox) return std::unexpected(outbox.error());
+    const QString waiting =
+        *outbox > 0 ? QStringLiteral("EXISTS (SELECT 1 FROM central_outbox o WHERE o.SYSTIME = "
+                                     "x.SYSTIME AND o.CARDNO = x.CARDNO AND o.READER = x.READER)")
+                    : QStringLiteral("0");
     auto st = log.prepare(
         QStringLiteral("SELECT substr(x.SYSTIME, 1, 19), x.CARDNO, x.MODE, x.READER, x.LOCK, "
-                       "(%1) FROM recorder x ORDER BY x.SYSTIME")
-            .arg(logRowValidTest()));
+                       "(%1), %2 FROM recorder x ORDER BY x.SYSTIME")
+            .arg(logRowValidTest(), waiting));
     if (!st) return std::unexpected(st.error());
     QByteArray batch;
     qint64 n = 0;
@@ -197,6 +204,10 @@ Result<void> migrateLog(Database& log, PgConnection& central, const QString& con
         auto more = st->step();
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
+        if (st->yesNo(6)) {
+            ++leftToConsole;
+            continue;
+        }
         if (!st->yesNo(5)) {
             ++counts.errors;
             continue;
@@ -257,7 +268,8 @@ Result<CentralMigration> migrateToCentral(Database& system, Database& log, PgCon
     auto readers = migrateReaders(system, central, console);
     if (!readers) return std::unexpected(readers.error());
     m.readers = *readers;
-    if (auto r = migrateLog(log, central, console, m.log); !r) return std::unexpected(r.error());
+    if (auto r = migrateLog(log, central, console, m.log, m.leftToConsole); !r)
+        return std::unexpected(r.error());
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());
     return m;
 }
@@ -269,6 +281,9 @@ QStringList migrationSummary(const CentralMigration& m, const QString& console) 
     lines << QStringLiteral("Readers of console %1: %2 rows").arg(console).arg(m.readers);
     lines << QStringLiteral("Log:");
     lines << logImportSummary(m.log).split(QStringLiteral("\n\r"), Qt::SkipEmptyParts);
+    if (m.leftToConsole > 0)
+        lines << QStringLiteral("Waiting in the console's outbox, shipped by it: %1 records")
+                     .arg(m.leftToConsole);
     return lines;
 }
 

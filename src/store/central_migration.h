@@ -15,6 +15,9 @@ struct CentralMigration {
     StaffImportCounts staff;
     LogImportCounts log;
     int readers = 0;  // the console's reader rows, as the folder had them
+    // Log rows waiting in the folder's outbox for its own console to ship: left to it, so
+    // they are not stored twice.
+    qint64 leftToConsole = 0;
 };
 
 // Adds the data folder's system database (`system`) and log (`log`) to the central database,
@@ -23,8 +26,9 @@ struct CentralMigration {
 // there is made with the folder's hours and time table; the IN/OUT periods come along when the
 // central database has none; passwords and PINs not there are added; the folder's eight reader
 // rows become those of `console`; a log row whose whole-second time and card are there already,
-// or came earlier in this run, is a duplicate, and one that is no log row is an error. Nothing
-// is added when anything fails.
+// or came earlier in this run, is a duplicate, and one that is no log row is an error; a row
+// waiting in the folder's outbox is left to its console's shipping. Nothing is added when
+// anything fails.
 Result<CentralMigration> migrateToCentral(Database& system, Database& log, PgConnection& central,
                                           const QString& console);
 

@@ -1,5 +1,6 @@
 // `tallyport database init|migrate`: the built program against a real PostgreSQL server.
 #include "app/subcommands.h"
+#include "store/central_shipper.h"
 #include "store/pg_connection.h"
 #include "support/console_process.h"
 #include "support/pg_server.h"
@@ -7,6 +8,8 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include "store/schema.h"
 
 namespace tallyport::test {
 namespace {
@@ -104,6 +107,88 @@ TEST_F(DatabaseCommand, MigrateAddsTheFolderOnceWithTheImportsRules) {
         << r.out.toStdString();
     EXPECT_EQ(count(c, "SELECT count(*) FROM recorder"), 3);
     EXPECT_EQ(count(c, "SELECT count(*) FROM reader"), 8);
+}
+
+// Rows waiting in the folder's outbox are its console's to ship: a migration meanwhile leaves
+// them, or they would be stored twice.
+TEST_F(DatabaseCommand, MigrateLeavesTheOutboxToItsConsole) {
+    addLog(QStringLiteral("2026-03-02 07:00:00"), 11);
+    ASSERT_TRUE(installCentralOutbox(data.att()));
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 12);
+    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
+    const Ran r = tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--data-dir"), dir.path()});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "Log:\nAdded = 1 records\nWaiting in the console's outbox, shipped by it: 2 records\n")))
+        << r.out.toStdString();
+    PgConnection c = central();
+    EXPECT_EQ(count(c, "SELECT count(*) FROM recorder"), 1);
+}
+
+// The central database backed up as a console's own keyed files, which restore on any console.
+TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
+    addStaff(11, QStringLiteral("Ann"), 1);
+    const QByteArray photo("\xff\xd8\xff\x00jpeg", 8);
+    ASSERT_TRUE(data.src().run(QStringLiteral("UPDATE staffs SET PHOTO = ? WHERE CARDNO = 11"), photo));
+    ASSERT_TRUE(data.src().run(QStringLiteral(
+        "UPDATE reader SET enable = 1, ipaddr = '10.0.0.21', ipport = 4001, \"desc\" = 'Front door' "
+        "WHERE PortNo = 1")));
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-02 17:00:00"), 11, 2);
+    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
+    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
+                         QStringLiteral("--data-dir"), dir.path()})
+                  .code,
+              kExitDone);
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE) VALUES "
+                                     "('2026-03-02 09:00:00', 77, 'south')")));
+
+    QTemporaryDir out;
+    const auto backup = [&](const QStringList& args) {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")),
+                QStringList{QStringLiteral("backup")} + args + QStringList{QStringLiteral("--database"), uri});
+        p.waitForFinished(60000);
+        return Ran{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QString logFile = out.filePath(QStringLiteral("central-log.db"));
+    Ran r = backup({QStringLiteral("log"), logFile});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("3 log rows copied from the central database.")))
+        << r.out.toStdString();
+    r = backup({QStringLiteral("log"), out.filePath(QStringLiteral("south.db")), QStringLiteral("--console"),
+                QStringLiteral("south")});
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1 log rows copied"))) << r.out.toStdString();
+    const QString sysFile = out.filePath(QStringLiteral("central-sys.db"));
+    r = backup({QStringLiteral("sys"), sysFile, QStringLiteral("--console"), QStringLiteral("north")});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    auto sys = Database::open(sysFile, kSystemKey, Database::Mode::ReadOnly);
+    ASSERT_TRUE(sys.has_value());
+    EXPECT_EQ(sys->queryOne(QStringLiteral("SELECT PHOTO FROM staffs WHERE CARDNO = 11"),
+                            [](const Statement& st) { return st.blob(0); })->value_or(QByteArray()),
+              photo);
+    EXPECT_EQ(sys->queryOne(QStringLiteral("SELECT \"desc\" FROM reader WHERE PortNo = 1"),
+                            [](const Statement& st) { return st.text(0); })->value_or(QString()),
+              QStringLiteral("Front door"));
+    EXPECT_EQ(sys->scalarInt(QStringLiteral("SELECT count(*) FROM reader"))->value_or(0), 8);
+
+    // A console restores both.
+    TempDataDir other;
+    for (const auto& [kind, file] : {std::pair{QStringLiteral("log"), logFile},
+                                     std::pair{QStringLiteral("sys"), sysFile}}) {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")),
+                {QStringLiteral("restore"), kind, file, QStringLiteral("--data-dir"), other.path()});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), kExitDone) << p.readAllStandardError().toStdString();
+    }
+    auto restored = Database::open(other.path() + QStringLiteral("/attend.db"), kLogKey,
+                                   Database::Mode::ReadOnly);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->scalarInt(QStringLiteral("SELECT count(*) FROM recorder"))->value_or(0), 3);
 }
 
 TEST_F(DatabaseCommand, BadUsageAndRefusalsSayWhy) {

@@ -33,14 +33,20 @@ quint16 freePort() {
     return s.serverPort();
 }
 
+QString clusterFolderTemplate() {
+    const QString base = ::geteuid() == 0 ? QStringLiteral("/tmp") : QDir::tempPath();
+    return base + QStringLiteral("/tallyport-pg-XXXXXX");
+}
+
 }  // namespace
 
 PgServer& PgServer::shared() {
-    static PgServer server;
+    static PgServer server(Durability::Fast);
     return server;
 }
 
-PgServer::PgServer() {
+PgServer::PgServer(Durability durability)
+    : m_dir(clusterFolderTemplate()), m_durable(durability == Durability::Durable) {
     m_bin = serverPrograms();
     if (m_bin.isEmpty()) {
         m_failure = QStringLiteral("No PostgreSQL server is installed (package postgresql)");
@@ -105,10 +111,10 @@ bool PgServer::start() {
                     {QStringLiteral("-D"), m_data, QStringLiteral("-l"),
                      m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                      QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
-                     QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                     QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
                                     "-c max_connections=200")
                          .arg(m_port)
-                         .arg(m_dir.path()),
+                         .arg(m_dir.path(), m_durable ? QStringLiteral("on") : QStringLiteral("off")),
                      QStringLiteral("start")},
                     &out);
     if (!m_running) m_failure = QStringLiteral("pg_ctl start failed: ") + out;

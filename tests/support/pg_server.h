@@ -12,8 +12,12 @@ namespace tallyport::test {
 // under root the cluster belongs to the "postgres" user the server's package makes.
 class PgServer {
 public:
-    // The test program's server, started at first use.
+    // The test program's server, started at first use: it does not wait for the disk.
     static PgServer& shared();
+    // A server of its own; Durable waits for the disk at every commit, as a real one does
+    // (what a benchmark measures).
+    enum class Durability { Fast, Durable };
+    explicit PgServer(Durability durability);
 
     bool ready() const { return m_ready; }
     const QString& failure() const { return m_failure; }
@@ -31,9 +35,10 @@ public:
     ~PgServer();
 
 private:
-    PgServer();
     bool run(const QString& program, const QStringList& args, QString* output = nullptr);
 
+    // Under root the server's own user must reach the folder: it is made in /tmp, whatever
+    // TMPDIR says.
     QTemporaryDir m_dir;
     QString m_bin;
     QString m_data;
@@ -41,6 +46,7 @@ private:
     bool m_asPostgres = false;
     bool m_ready = false;
     bool m_running = false;
+    bool m_durable = false;
     QString m_failure;
     int m_databases = 0;
 };
