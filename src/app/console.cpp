@@ -9,6 +9,7 @@
 #include "notify/mail_queue.h"
 #include "web/web_reporter.h"
 
+#include "store/central_holders.h"
 #include "store/central_shipper.h"
 #include "store/commit_watch.h"
 #include "store/pg_connection.h"
@@ -80,10 +81,14 @@ void Console::startCentralShipping() {
     const QString uri = centralDatabaseAddress();
     if (uri.isEmpty()) {
         if (auto r = stopCentralOutbox(m_data.att()); !r) m_data.reportFailure(r.error());
+        if (auto r = stopHolderOutbox(m_data.src()); !r) m_data.reportFailure(r.error());
         return;
     }
     if (const auto wrong = PgConnection::checkAddress(uri)) return m_op.error(*wrong);
     if (auto r = installCentralOutbox(m_data.att()); !r) return m_data.reportFailure(r.error());
+    if (auto r = installHolderOutbox(m_data.src()); !r) return m_data.reportFailure(r.error());
+    m_holders = std::make_unique<HolderSync>(m_data.filePath(kSystemFile), kSystemKey, uri);
+    m_holders->start();
     m_central = std::make_unique<CentralShipper>(m_data.filePath(kLogFile), kLogKey, uri,
                                                  consoleName());
     const auto wake = [this] {
@@ -173,6 +178,7 @@ void Console::Shutdown() {
     if (m_cardEvents) m_cardEvents->motiontimer().stop();
     m_autoDownload.reset();  // before the readers and databases it works with
     m_central.reset();  // lets the batch in flight end
+    m_holders.reset();
     m_data.CloseDatabases();
     m_attachedMark = AttachedMark();  // the files are closed: a restore may replace them
     m_cardEvents.reset();

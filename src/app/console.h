@@ -19,6 +19,7 @@ namespace tallyport {
 
 class AutoDownload;
 class CentralShipper;
+class HolderSync;
 class AutoInOut;
 class CardEvents;
 class CommitWatch;
@@ -63,6 +64,8 @@ public:
     // The shipping of the log's rows to the central database, when one is set and this
     // console records; null otherwise. From the start-up to the shutdown.
     CentralShipper* central() { return m_central.get(); }
+    // The sharing of the card holders with the other consoles on the central database.
+    HolderSync* sharedHolders() { return m_holders.get(); }
 
     // A console beside the folder's recorder (called before the start-up): it connects no
     // reader and runs no mail, IN/OUT or web timer; it follows the recorder's commits (the log
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<MailQueue> m_mail;
     std::unique_ptr<WebReporter> m_web;
     std::unique_ptr<CentralShipper> m_central;
+    std::unique_ptr<HolderSync> m_holders;
     std::optional<AttachedRecorder> m_attachedTo;
     AttachedMark m_attachedMark;  // held while attached: no restore or format meanwhile
     std::unique_ptr<RecorderWatch> m_recorderWatch;

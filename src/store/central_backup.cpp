@@ -159,18 +159,13 @@ Result<qint64> backupCentralSystem(PgConnection& central, const QString& target,
         const QString staff = QStringLiteral(
             "CARDNO, NAME, WORKGRP, TIMEGRP, ACCESSGRP, PHOTO, OFFLINE, PICKED, COM1, COM2, COM3, "
             "COM4, COM5, COM6, COM7, COM8, MEMO");
-        const auto marks = [](int n) {
-            QStringList m;
-            for (int i = 0; i < n; ++i) m << QStringLiteral("?");
-            return m.join(QStringLiteral(", "));
-        };
         struct Table {
             QString select;
             QString insert;
         };
         const std::vector<Table> tables{
             {QStringLiteral("SELECT %1 FROM gid ORDER BY id").arg(groups),
-             QStringLiteral("INSERT INTO gid(%1) VALUES (%2)").arg(groups, marks(14))},
+             QStringLiteral("INSERT INTO gid(%1) VALUES (%2)").arg(groups, valueMarks(14))},
             {QStringLiteral("SELECT gid, timein, timeout FROM timetbl ORDER BY gid, timein"),
              QStringLiteral("INSERT INTO timetbl(gid, timein, timeout) VALUES (?, ?, ?)")},
             {QStringLiteral("SELECT tfrom, tto FROM iotime ORDER BY tfrom"),
@@ -185,7 +180,7 @@ Result<qint64> backupCentralSystem(PgConnection& central, const QString& target,
                 return std::unexpected(r.error());
         auto staffRows = copyRows(central, *copy,
                                   QStringLiteral("SELECT %1 FROM staffs ORDER BY SEQ").arg(staff), {},
-                                  QStringLiteral("INSERT INTO staffs(%1) VALUES (%2)").arg(staff, marks(17)));
+                                  QStringLiteral("INSERT INTO staffs(%1) VALUES (%2)").arg(staff, valueMarks(17)));
         if (!staffRows) return std::unexpected(staffRows.error());
         holders = *staffRows;
         // The console's readers over the blank rows, port by port.

@@ -24,12 +24,6 @@ constexpr int kMaxNameLength = 16;
 // Log rows go to the central database in COPY batches of this many.
 constexpr int kLogBatch = 20000;
 
-QString marks(int n) {
-    QStringList m;
-    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
 // A column of a local row as a value for the central database.
 PgValue valueOf(const Statement& st, int i) {
     if (st.isNull(i)) return nullptr;
@@ -69,7 +63,7 @@ Result<QHash<qint64, qint64>> migrateGroups(Database& system, PgConnection& cent
         qint64 id = 0;
         auto inserted = central.eachRow(
             QStringLiteral("INSERT INTO gid(%1) VALUES (%2) RETURNING id")
-                .arg(kGroupColumns, marks(kGroupColumnCount)),
+                .arg(kGroupColumns, valueMarks(kGroupColumnCount)),
             values, [&id](const PgRow& r) { id = r.int64(0); });
         if (!inserted) return std::unexpected(inserted.error());
         map.insert(g.id, id);
@@ -95,7 +89,7 @@ Result<void> migrateHolders(Database& system, PgConnection& central,
     if (!st) return std::unexpected(st.error());
     const QString insert =
         QStringLiteral("INSERT INTO staffs(%1) VALUES (%2) ON CONFLICT (CARDNO) DO NOTHING")
-            .arg(kStaffColumns, marks(17));
+            .arg(kStaffColumns, valueMarks(17));
     for (;;) {
         auto more = st->step();
         if (!more) return std::unexpected(more.error());
@@ -163,7 +157,7 @@ Result<int> migrateReaders(Database& system, PgConnection& central, const QStrin
         v.insert(v.begin(), PgValue(console));
         if (auto r = central.runValues(
                 QStringLiteral("INSERT INTO reader(CONSOLE, %1) VALUES (%2)")
-                    .arg(kReaderColumns, marks(kReaderColumnCount + 1)),
+                    .arg(kReaderColumns, valueMarks(kReaderColumnCount + 1)),
                 v);
             !r)
             return std::unexpected(r.error());

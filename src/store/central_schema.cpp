@@ -108,16 +108,46 @@ Result<void> seed(PgConnection& db) {
         !s)
         return s;
     if (auto r = db.run(QStringLiteral("INSERT INTO tallyport_schema(version) VALUES (?)"),
-                        kCentralSchemaVersion);
+                        1);  // brought up to date by the upgrade steps
         !r)
         return std::unexpected(r.error());
     return {};
 }
 
-// Upgrade steps are cumulative: step n takes the database from version n to n + 1.
+// Version 2: every holder's row carries the number of its last change, a removed holder
+// leaves its card and the number of its removal, and each change is announced to the
+// consoles that listen.
+const char* const kHolderChanges = R"sql(
+CREATE SEQUENCE holder_changes;
+ALTER TABLE staffs ADD COLUMN CHANGED bigint NOT NULL DEFAULT nextval('holder_changes');
+CREATE TABLE staffs_removed (CARDNO integer PRIMARY KEY, CHANGED bigint NOT NULL);
+CREATE FUNCTION tallyport_holder_stored() RETURNS trigger AS $$
+BEGIN
+  NEW.CHANGED := nextval('holder_changes');
+  DELETE FROM staffs_removed WHERE CARDNO = NEW.CARDNO;
+  PERFORM pg_notify('tallyport_holders', '');
+  RETURN NEW;
+END $$ LANGUAGE plpgsql;
+CREATE FUNCTION tallyport_holder_removed() RETURNS trigger AS $$
+BEGIN
+  INSERT INTO staffs_removed(CARDNO, CHANGED) VALUES (OLD.CARDNO, nextval('holder_changes'))
+    ON CONFLICT (CARDNO) DO UPDATE SET CHANGED = EXCLUDED.CHANGED;
+  PERFORM pg_notify('tallyport_holders', '');
+  RETURN OLD;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER staffs_stored BEFORE INSERT OR UPDATE ON staffs
+  FOR EACH ROW EXECUTE FUNCTION tallyport_holder_stored();
+CREATE TRIGGER staffs_removed AFTER DELETE ON staffs
+  FOR EACH ROW EXECUTE FUNCTION tallyport_holder_removed();
+)sql";
+
+// Upgrade steps are cumulative: step n takes the database from version n to n + 1. A new
+// database is made at version 1 and brought up by the same steps.
 using Step = std::function<Result<void>(PgConnection&)>;
 const std::vector<Step>& upgradeSteps() {
-    static const std::vector<Step> steps;
+    static const std::vector<Step> steps{
+        [](PgConnection& db) { return db.exec(QString::fromUtf8(kHolderChanges)); },
+    };
     return steps;
 }
 
@@ -145,18 +175,18 @@ Result<CentralInit> initCentralSchema(PgConnection& db) {
     if (done.from > kCentralSchemaVersion)
         return fail(kNewerText.arg(done.from).arg(kCentralSchemaVersion));
     if (done.from == kCentralSchemaVersion) return done;
-    if (done.from == 0) {
+    int at = done.from;
+    if (at == 0) {
         if (auto r = db.exec(QString::fromUtf8(kTables)); !r) return std::unexpected(r.error());
         if (auto r = seed(db); !r) return std::unexpected(r.error());
-    } else {
-        for (int n = done.from; n < kCentralSchemaVersion; ++n)
-            if (auto r = upgradeSteps().at(size_t(n - 1))(db); !r)
-                return std::unexpected(r.error());
-        if (auto r = db.run(QStringLiteral("UPDATE tallyport_schema SET version = ?"),
-                            kCentralSchemaVersion);
-            !r)
-            return std::unexpected(r.error());
+        at = 1;
     }
+    for (int n = at; n < kCentralSchemaVersion; ++n)
+        if (auto r = upgradeSteps().at(size_t(n - 1))(db); !r) return std::unexpected(r.error());
+    if (auto r = db.run(QStringLiteral("UPDATE tallyport_schema SET version = ?"),
+                        kCentralSchemaVersion);
+        !r)
+        return std::unexpected(r.error());
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());
     return done;
 }

@@ -7,7 +7,9 @@ namespace tallyport {
 
 // The central database's schema version: a later program upgrades an older database in one
 // transaction, as it upgrades the SQLCipher files; a newer one is refused.
-inline constexpr int kCentralSchemaVersion = 1;
+inline constexpr int kCentralSchemaVersion = 2;
+// What a console listens to: a holder was added, changed or removed.
+inline const QString kHoldersChannel = QStringLiteral("tallyport_holders");
 
 struct CentralInit {
     int from = 0;  // the version found; 0 for an empty database

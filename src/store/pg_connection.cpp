@@ -148,6 +148,12 @@ Error PgConnection::failure(const QString& what) const {
     return Error{server.isEmpty() ? what : server};
 }
 
+QString valueMarks(int n) {
+    QStringList m;
+    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
 QString numberedPlaceholders(const QString& sql) {
     QString out;
     out.reserve(sql.size() + 16);

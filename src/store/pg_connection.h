@@ -131,6 +131,9 @@ private:
 // A value in COPY's text form: backslash, tab and line breaks escaped; `\N` for NULL.
 QByteArray copyField(const std::optional<QString>& text);
 
+// "?, ?, ?": the marks of `n` values.
+QString valueMarks(int n);
+
 // `?` placeholders as `$1`, `$2`…, outside quotes and comments.
 QString numberedPlaceholders(const QString& sql);
 

@@ -34,13 +34,8 @@ void nameConsole(const QTemporaryDir& config, const QString& name) {
 class CentralRecording : public ::testing::Test {
 protected:
     void SetUp() override {
-        PgServer& server = PgServer::shared();
-        ASSERT_TRUE(server.ready()) << server.failure().toStdString();
-        uri = server.freshDatabase();
-        auto c = PgConnection::open(uri);
-        ASSERT_TRUE(c.has_value());
-        central = std::move(*c);
-        ASSERT_TRUE(initCentralSchema(central).has_value());
+        std::tie(uri, central) = PgServer::shared().freshCentral();
+        ASSERT_FALSE(uri.isEmpty());
         ASSERT_TRUE(sim.ready());
         pointReaderAt(folder.path(), sim.port());
         nameConsole(config, QStringLiteral("north"));
@@ -143,6 +138,51 @@ TEST_F(CentralRecording, ASecondConsoleWithTheSameNameIsRefused) {
         15000))
         << other.standardError().toStdString();
     EXPECT_EQ(centralCount(QStringLiteral("CARDNO = 99")), 0);
+}
+
+// Two consoles on one database: a holder registered at one is greeted by name at the other.
+TEST_F(CentralRecording, AHolderRegisteredAtOneConsoleIsGreetedByNameAtTheOther) {
+    ASSERT_TRUE(recorder.start({QStringLiteral("--database"), uri}))
+        << recorder.standardError().toStdString();
+    tallyport::testing::SimProcess southSim;
+    ASSERT_TRUE(southSim.ready());
+    TempDataDir southFolder;
+    pointReaderAt(southFolder.path(), southSim.port());
+    QTemporaryDir southConfig;
+    nameConsole(southConfig, QStringLiteral("south"));
+    ConsoleProcess south{southFolder.path()};
+    south.setEnvironment(QStringLiteral("XDG_CONFIG_HOME"), southConfig.path());
+    ASSERT_TRUE(south.start({QStringLiteral("--database"), uri})) << south.standardError().toStdString();
+    ASSERT_TRUE(southSim.waitForEvent(QStringLiteral("readersim connected %1").arg(southSim.port()), 10000));
+
+    // Registered at north from the command line, beside its recorder.
+    QProcess add;
+    add.start(BuiltProgram(QStringLiteral("tallyport")),
+              {QStringLiteral("holder"), QStringLiteral("add"), QStringLiteral("515"),
+               QStringLiteral("Vera"), QStringLiteral("--data-dir"), folder.path()});
+    ASSERT_TRUE(add.waitForFinished(30000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+
+    // South's next punch of that card names her.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto c = PgConnection::open(uri);
+            return c && c->scalarInt(QStringLiteral("SELECT count(*) FROM staffs WHERE CARDNO = 515"))
+                            .value_or(std::nullopt)
+                            .value_or(0) == 1;
+        },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            (void)southSim.ok(QStringLiteral("card 6 515"));
+            return QTest::qWaitFor(
+                [&] { return south.standardOutput().contains(QStringLiteral("\t515\tVera")); }, 1000);
+        },
+        10000))
+        << south.standardOutput().toStdString();
+    // Both consoles' punches are in the one database, each under its console's name.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return centralCount(QStringLiteral("CONSOLE = 'south' AND CARDNO = 515")) >= 1; }, 10000));
 }
 
 TEST(CentralAddressOnTheCommandLine, APasswordInItIsRefused) {

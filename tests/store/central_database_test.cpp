@@ -110,6 +110,19 @@ TEST_F(CentralDatabase, SchemaIsMadeOnceAndANewerOneIsRefused) {
     EXPECT_EQ(db.run(ship).value_or(-1), 1);
     EXPECT_EQ(db.run(ship).value_or(-1), 0);
 
+    // An older database is upgraded in place, its rows kept: here one at version 1.
+    ASSERT_TRUE(db.exec(QStringLiteral(
+        "DROP TRIGGER staffs_stored ON staffs; DROP TRIGGER staffs_removed ON staffs; "
+        "DROP FUNCTION tallyport_holder_stored(); DROP FUNCTION tallyport_holder_removed(); "
+        "DROP TABLE staffs_removed; ALTER TABLE staffs DROP COLUMN CHANGED; "
+        "DROP SEQUENCE holder_changes; UPDATE tallyport_schema SET version = 1")));
+    ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (9, 'Ida')")));
+    auto upgraded = initCentralSchema(db);
+    ASSERT_TRUE(upgraded.has_value()) << upgraded.error().text.toStdString();
+    EXPECT_EQ(upgraded->from, 1);
+    EXPECT_EQ(upgraded->to, 2);
+    EXPECT_GT(db.scalarInt(QStringLiteral("SELECT CHANGED FROM staffs WHERE CARDNO = 9"))->value_or(0), 0);
+
     ASSERT_TRUE(db.run(QStringLiteral("UPDATE tallyport_schema SET version = 99")));
     const auto newer = initCentralSchema(db);
     ASSERT_FALSE(newer.has_value());

@@ -14,13 +14,8 @@ namespace {
 class Shipping : public ::testing::Test {
 protected:
     void SetUp() override {
-        PgServer& server = PgServer::shared();
-        ASSERT_TRUE(server.ready()) << server.failure().toStdString();
-        uri = server.freshDatabase();
-        auto c = PgConnection::open(uri);
-        ASSERT_TRUE(c.has_value());
-        central = std::move(*c);
-        ASSERT_TRUE(initCentralSchema(central).has_value());
+        std::tie(uri, central) = PgServer::shared().freshCentral();
+        ASSERT_FALSE(uri.isEmpty());
         makeLog();
     }
     // A new log file with its outbox, as a console makes it (and as a restore leaves it).

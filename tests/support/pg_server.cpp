@@ -1,6 +1,9 @@
 #include "support/pg_server.h"
 
+#include "store/central_schema.h"
 #include "store/pg_connection.h"
+
+#include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -140,6 +143,19 @@ QString PgServer::freshDatabase() {
     auto c = PgConnection::open(uri(QStringLiteral("postgres")));
     if (!c || !c->exec(QStringLiteral("CREATE DATABASE ") + name)) return {};
     return uri(name);
+}
+
+std::pair<QString, PgConnection> PgServer::freshCentral() {
+    EXPECT_TRUE(m_ready) << m_failure.toStdString();
+    if (!m_ready) return {};
+    const QString address = freshDatabase();
+    auto c = PgConnection::open(address);
+    EXPECT_TRUE(c.has_value()) << (c ? std::string() : c.error().text.toStdString());
+    if (!c) return {};
+    const auto made = initCentralSchema(*c);
+    EXPECT_TRUE(made.has_value()) << (made ? std::string() : made.error().text.toStdString());
+    if (!made) return {};
+    return {address, std::move(*c)};
 }
 
 }  // namespace tallyport::test

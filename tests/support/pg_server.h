@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/pg_connection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 namespace tallyport::test {
 
@@ -27,6 +30,9 @@ public:
     QString uri(const QString& database) const;
     // A new empty database for one test; its address.
     QString freshDatabase();
+    // A new database with the central tables made, connected: its address and the
+    // connection. The test fails (and the address is empty) when it cannot be had.
+    std::pair<QString, PgConnection> freshCentral();
 
     // Stops and starts the same cluster on the same port: the central database away and back.
     bool stop();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "base/error.h"
+#include "store/sqlcipher_db.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tallyport {
+
+// The card holders a console shares with the others on a central database. Every change to the
+// system database's holders (whichever process makes it) is noted in its holder outbox by
+// triggers; the console sends each noted holder as it now stands, and takes in those the other
+// consoles changed as soon as the database announces them. A holder changed here and not yet
+// sent is not overwritten by what arrives meanwhile; otherwise the last change stored wins.
+// Work groups travel by name: a group a holder names that the other side lacks is made there
+// with its hours. The pick list (PICKED) stays each console's own.
+Result<void> installHolderOutbox(Database& system);
+Result<void> stopHolderOutbox(Database& system);
+
+class HolderSync {
+public:
+    struct State {
+        bool connected = false;
+        QString problem;
+        qint64 sent = 0;      // holders sent since the start
+        qint64 received = 0;  // holders taken in (added, changed or removed) since the start
+    };
+
+    HolderSync(QString systemPath, QByteArray systemKey, QString uri);
+    ~HolderSync();
+    HolderSync(const HolderSync&) = delete;
+    HolderSync& operator=(const HolderSync&) = delete;
+
+    void start();
+    State state() const;
+
+    // How often the outbox is looked at; the database's announcements wake it sooner.
+    static constexpr int kLookMs = 500;
+    // A full comparison with the database at least this often, announced or not.
+    static constexpr int kFullLookMs = 60000;
+
+private:
+    void run();
+
+    const QString m_path;
+    const QByteArray m_key;
+    const QString m_uri;
+    mutable std::mutex m_mutex;
+    bool m_stop = false;
+    State m_state;
+    std::thread m_thread;
+};
+
+}  // namespace tallyport

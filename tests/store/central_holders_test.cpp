@@ -1,0 +1,98 @@
+// Card holders shared through the central database: two consoles' system files, each with its
+// own sharing thread, on one real PostgreSQL server.
+#include "store/central_holders.h"
+#include "store/central_schema.h"
+#include "store/schema.h"
+#include "support/pg_server.h"
+#include "support/temp_data.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+namespace tallyport::test {
+namespace {
+
+struct Console {
+    TempDataDir dir;
+    Database db;
+    std::unique_ptr<HolderSync> sync;
+    QString path() const { return dir.path() + QStringLiteral("/sysdat.db"); }
+    std::optional<QString> name(int card) {
+        return db.queryOne(QStringLiteral("SELECT NAME FROM staffs WHERE CARDNO = ?"),
+                           [](const Statement& st) { return st.text(0); }, card)
+            .value_or(std::nullopt);
+    }
+};
+
+class SharedHolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::tie(uri, central) = PgServer::shared().freshCentral();
+        ASSERT_FALSE(uri.isEmpty());
+        for (Console* console : {&north, &south}) {
+            auto db = Database::open(console->path(), kSystemKey, Database::Mode::Create);
+            ASSERT_TRUE(db.has_value());
+            console->db = std::move(*db);
+            ASSERT_TRUE(createSystemSchema(console->db));
+            ASSERT_TRUE(installHolderOutbox(console->db));
+            console->sync = std::make_unique<HolderSync>(console->path(), kSystemKey, uri);
+            console->sync->start();
+        }
+    }
+    qint64 changeOf(int card) {
+        return central.scalarInt(QStringLiteral("SELECT CHANGED FROM staffs WHERE CARDNO = ?"), card)
+            .value_or(std::nullopt)
+            .value_or(-1);
+    }
+
+    QString uri;
+    PgConnection central;
+    Console north, south;
+};
+
+TEST_F(SharedHolders, AHolderAddedChangedOrRemovedAtOneConsoleIsSoAtTheOther) {
+    // Added at north with a group south does not have, and a photo.
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO gid(descx, ot_min) VALUES ('Night', 30)")));
+    const QByteArray photo("\xff\xd8\xff\x00photo", 9);
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME, WORKGRP, PHOTO, COM2) "
+                                            "VALUES (515, 'Vera', (SELECT id FROM gid WHERE descx = "
+                                            "'Night'), ?, 1)"),
+                             photo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return south.name(515) == QStringLiteral("Vera"); }, 10000))
+        << north.sync->state().problem.toStdString() << " / " << south.sync->state().problem.toStdString();
+    const auto southRow = south.db.queryOne(
+        QStringLiteral("SELECT g.descx, g.ot_min, s.PHOTO, s.COM2 FROM staffs s JOIN gid g ON "
+                       "g.id = s.WORKGRP WHERE s.CARDNO = 515"),
+        [](const Statement& st) {
+            return std::tuple{st.text(0), st.integer(1), st.blob(2), st.integer(3)};
+        });
+    ASSERT_TRUE(southRow && *southRow);
+    EXPECT_EQ(**southRow, std::tuple(QStringLiteral("Night"), 30, photo, 1));
+
+    // Changed at south.
+    ASSERT_TRUE(south.db.run(QStringLiteral("UPDATE staffs SET NAME = 'Vera K' WHERE CARDNO = 515")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return north.name(515) == QStringLiteral("Vera K"); }, 10000));
+
+    // The pick list is each console's own: it changes nothing on the database.
+    const qint64 before = changeOf(515);
+    ASSERT_TRUE(north.db.run(QStringLiteral("UPDATE staffs SET PICKED = 1 WHERE CARDNO = 515")));
+    QTest::qWait(3 * HolderSync::kLookMs);
+    EXPECT_EQ(changeOf(515), before);
+
+    // Removed at north.
+    ASSERT_TRUE(north.db.run(QStringLiteral("DELETE FROM staffs WHERE CARDNO = 515")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !south.name(515).has_value(); }, 10000));
+    EXPECT_EQ(changeOf(515), -1);
+    // Nothing echoes back and forth: the database stays as it is.
+    const qint64 top = central.scalarInt(QStringLiteral("SELECT last_value FROM holder_changes"))
+                           .value_or(std::nullopt)
+                           .value_or(-1);
+    QTest::qWait(4 * HolderSync::kLookMs);
+    EXPECT_EQ(central.scalarInt(QStringLiteral("SELECT last_value FROM holder_changes"))
+                  .value_or(std::nullopt)
+                  .value_or(-2),
+              top);
+}
+
+}  // namespace
+}  // namespace tallyport::test
