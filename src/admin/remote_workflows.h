@@ -18,6 +18,9 @@ public:
     virtual bool carryOut(int port, const QString& caption, const QStringList& action) = 0;
     // The reader's settings, as Get reads them; nothing when that failed (already said).
     virtual std::optional<ManagerForm> get(int port, const QString& caption) = 0;
+    // Reader Setup's Scan All (asked first here): every reader probed and its row's use set to
+    // the outcome, by the process that runs them. True when it ran.
+    virtual bool scanAll() = 0;
 };
 
 }  // namespace tallyport

@@ -115,6 +115,10 @@ bool RecorderWorkflows::carryOut(int port, const QString& caption, const QString
                               QStringList{QString::number(port)} + action);
 }
 
+bool RecorderWorkflows::scanAll() {
+    return carryOutOnRecorder(m_op, m_folder, QStringLiteral("Scan All"), kScanCommand, {});
+}
+
 std::optional<ManagerForm> RecorderWorkflows::get(int port, const QString& caption) {
     const auto lines =
         askOnRecorder(m_op, m_folder, caption, kReaderCommandWord,

@@ -52,6 +52,7 @@ public:
         : m_op(op), m_folder(std::move(dataFolder)) {}
     bool carryOut(int port, const QString& caption, const QStringList& action) override;
     std::optional<ManagerForm> get(int port, const QString& caption) override;
+    bool scanAll() override;
 
 private:
     Operator& m_op;

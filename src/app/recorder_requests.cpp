@@ -106,6 +106,32 @@ private:
     int m_stored = 0;
 };
 
+// Reader Setup's Scan All on the recorder's own clients: each reader in port order reconnected
+// (behind whatever holds it) and its row's `enable` set to the outcome; then the reader table
+// is read again, as after the dialog.
+class ScanJob final : public QObject {
+public:
+    ScanJob(Console& console, std::shared_ptr<ControlCall> call, QObject* parent)
+        : QObject(parent), m_call(std::move(call)), m_op(m_call, true),
+          m_setup(console.data(), console.readers(), m_op) {
+        m_task = m_setup.ScanAll([this](const QString& host) {
+            if (!host.isEmpty()) m_call->progress(QStringLiteral("Scan All"), ++m_done, 8);
+        });
+        m_task.start([this, &console] {
+            (void)console.reload();
+            m_call->finish(m_task.result() ? kExitDone : kExitFailed);
+            deleteLater();
+        });
+    }
+
+private:
+    std::shared_ptr<ControlCall> m_call;
+    CallOperator m_op;
+    ReaderSetup m_setup;
+    Task<bool> m_task;
+    int m_done = 0;
+};
+
 }  // namespace
 
 RecorderRequests::RecorderRequests(Console& console, QObject* parent)
@@ -122,6 +148,7 @@ RecorderRequests::RecorderRequests(Console& console, QObject* parent)
     m_server.handle(kReaderCommand, [this](auto call) { readerRequest(std::move(call)); });
     m_server.handle(kImportCommand, [this](auto call) { importRequest(std::move(call)); });
     m_server.handle(kReloadCommand, [this](auto call) { reloadRequest(std::move(call)); });
+    m_server.handle(kScanCommand, [this](auto call) { scanRequest(std::move(call)); });
     connect(&console, &Console::shuttingDown, this, &RecorderRequests::stop);
 }
 
@@ -193,6 +220,14 @@ void RecorderRequests::reloadRequest(std::shared_ptr<ControlCall> call) {
     call->say(OutputStream::Out, names.isEmpty() ? kNothingReconfiguredText
                                                  : kReconfiguredText.arg(names.join(u", ")));
     call->finish(kExitDone);
+}
+
+void RecorderRequests::scanRequest(std::shared_ptr<ControlCall> call) {
+    if (!call->args().isEmpty()) {
+        call->say(OutputStream::Err, QStringLiteral("scan takes no words"));
+        return call->finish(kExitUsage);
+    }
+    new ScanJob(m_console, std::move(call), this);
 }
 
 void RecorderRequests::importRequest(std::shared_ptr<ControlCall> call) {

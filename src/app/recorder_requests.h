@@ -37,6 +37,7 @@ private:
     void readerRequest(std::shared_ptr<ControlCall> call);
     void readerRowRequest(std::shared_ptr<ControlCall> call);
     void reloadRequest(std::shared_ptr<ControlCall> call);
+    void scanRequest(std::shared_ptr<ControlCall> call);
     void importRequest(std::shared_ptr<ControlCall> call);
     void runImports();
 

@@ -1,6 +1,7 @@
 #include "admin/ui/reader_setup_dialog.h"
 
 #include "admin/admin_texts.h"
+#include "admin/remote_workflows.h"
 #include "admin/ui/offline_manager_dialog.h"
 #include "admin/ui/reader_editor_dialog.h"
 #include "base/field_kind.h"
@@ -98,10 +99,6 @@ QString cellText(const ReaderRow& r, int column) {
 }
 
 }  // namespace
-
-const QString kScanElsewhereHint = QStringLiteral(
-    "The recorder runs the readers: a scan from here would take their links. Stop the recorder "
-    "to scan, or edit a row and the recorder connects it.");
 
 // The State column's link, as a ReaderLinkKind: the Enabled column draws from it.
 constexpr int LinkKindRole = Qt::UserRole + 41;
@@ -273,15 +270,13 @@ void ReaderSetupDialog::reload() {
 void ReaderSetupDialog::setButtonsEnabled(bool on) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{Button2, Button1, bEnableAll, bAccessManager, ports})
-        w->setEnabled(on && !(w == bEnableAll && m_remote));
+        w->setEnabled(on);
 }
 
 void ReaderSetupDialog::carryOutBy(RemoteWorkflows& remote, LinkStates states) {
     m_remote = &remote;
     m_model->setStates(std::move(states));
     m_setup.leaveLinksElsewhere();
-    bEnableAll->setEnabled(false);
-    bEnableAll->setToolTip(kScanElsewhereHint);
 }
 
 void ReaderSetupDialog::Edit() {
@@ -306,12 +301,25 @@ void ReaderSetupDialog::Edit() {
 }
 
 void ReaderSetupDialog::ScanAll() {
-    if (m_busy || m_remote) return;
+    if (m_busy) return;
+    if (m_remote) return scanElsewhere();
     m_busy = true;
     setButtonsEnabled(false);
     estatus->show();
     runToEnd(m_setup.ScanAll([this](const QString& host) { estatus->showMessage(host); }));
     estatus->hide();
+    setButtonsEnabled(true);
+    m_busy = false;
+    reload();
+}
+
+// The question is asked here; the process that runs the readers probes them and stores the
+// outcome, which the grid then shows.
+void ReaderSetupDialog::scanElsewhere() {
+    if (!m_op.confirm(admin_text::ConfirmScan)) return;
+    m_busy = true;
+    setButtonsEnabled(false);
+    m_remote->scanAll();
     setButtonsEnabled(true);
     m_busy = false;
     reload();

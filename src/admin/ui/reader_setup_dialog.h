@@ -31,8 +31,8 @@ public:
     const std::array<bool, 8>& changed() const { return m_setup.changed(); }
 
     // Another process runs the readers: the State column shows its links as `states` tells
-    // them, edits store the rows and connect nothing here, the Access Manager's workflows are
-    // carried out by `remote`, and Scan All (which would take the readers' links) is off.
+    // them, edits store the rows and connect nothing here, and Scan All and the Access
+    // Manager's workflows are carried out by `remote`.
     using LinkStates = std::function<ReaderLinkState(const ReaderRow&)>;
     void carryOutBy(RemoteWorkflows& remote, LinkStates states);
 
@@ -53,6 +53,7 @@ protected:
 private:
     void reload();
     void setButtonsEnabled(bool on);
+    void scanElsewhere();
 
     ReaderBank& m_bank;
     DataModule& m_data;

@@ -212,22 +212,23 @@ TEST_F(AttachedDesktop, TheAccessManagerIsCarriedOutByTheRecorder) {
     EXPECT_EQ(console().data().GetKeyInt(QStringLiteral("CONTROLPIN")), 8765);
 }
 
-// Reader Setup names the links the recorder has, not the unconnected clients of this window.
-TEST_F(AttachedDesktop, ReaderSetupShowsTheRecordersLinks) {
+// Reader Setup names the links the recorder has, not the unconnected clients of this window,
+// and its Scan All is carried out by the recorder (the question asked here).
+TEST_F(AttachedDesktop, ReaderSetupShowsTheRecordersLinksAndScansThroughIt) {
     MainWindow w(console());
     ASSERT_FALSE(w.endRequested());
     ASSERT_FALSE(console().readers().reader(1).isConnected());
     QStringList states;
-    bool scanOffered = true;
+    op.answerConfirm(true);
     OnNextModal([&](QWidget* dialog) {
-        if (auto* scan = dialog->findChild<QPushButton*>(QStringLiteral("bEnableAll")))
-            scanOffered = scan->isEnabled();
         auto* grid = dialog->findChild<QTableView*>();
         if (grid) {
             (void)QTest::qWaitFor(
                 [&] { return cell(grid, 0, 11) == QStringLiteral("connected"); }, 5000);
             states = column(grid, 11);
         }
+        if (auto* scan = dialog->findChild<QPushButton*>(QStringLiteral("bEnableAll")))
+            scan->click();
         dialog->close();
     });
     QAction* setup = w.action(QStringLiteral("actreaders"));
@@ -236,9 +237,20 @@ TEST_F(AttachedDesktop, ReaderSetupShowsTheRecordersLinks) {
     setup->trigger();
     EXPECT_EQ(states.value(0), QStringLiteral("connected")) << states.join(u',').toStdString();
     EXPECT_EQ(states.value(1), QStringLiteral("not enabled"));
-    // A scan from here would take the recorder's links.
-    EXPECT_FALSE(scanOffered);
+    // The recorder scanned: its reader answered, the seven rows without one did not.
+    EXPECT_EQ(op.shown(QStringLiteral("confirm")).size(), 1);
+    EXPECT_TRUE(op.shown(QStringLiteral("information"))
+                    .contains(QStringLiteral("1 readers found, 7 not answering.")))
+        << op.shown().join(u'\n').toStdString();
+    // Nothing here took the reader's link.
     EXPECT_FALSE(console().readers().reader(1).isConnected());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto s = askRecorderStatus(data.path());
+            return s && recorderLinkState(recorderReadersByPort(*s)[0], true).kind ==
+                            ReaderLinkKind::Connected;
+        },
+        10000));
 }
 
 }  // namespace
