@@ -2,7 +2,10 @@
 
 #include "app/command_line.h"
 #include "app/subcommands.h"
+#include "store/central_schema.h"
+#include "store/log_export.h"
 #include "store/messages.h"
+#include "store/pg_connection.h"
 #include "store/output_guard.h"
 #include "store/schema.h"
 
@@ -23,12 +26,17 @@ std::optional<LogExportKind> kindOf(const QString& word) {
 
 bool takesValue(const QString& opt) {
     return opt == QLatin1String("--from") || opt == QLatin1String("--to") ||
-           opt == QLatin1String("--data-dir");
+           opt == QLatin1String("--data-dir") || opt == QLatin1String("--database") ||
+           opt == QLatin1String("--console");
 }
 
 void setValue(ExportRequest& r, const QString& opt, const QString& value) {
     if (opt == QLatin1String("--data-dir")) {
         r.dataDir = value;
+        return;
+    }
+    if (opt == QLatin1String("--database") || opt == QLatin1String("--console")) {
+        (opt == QLatin1String("--database") ? r.database : r.console) = value.trimmed();
         return;
     }
     const QDate d = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
@@ -43,6 +51,21 @@ void setValue(ExportRequest& r, const QString& opt, const QString& value) {
 
 void printErr(const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+int exportCentral(const ExportRequest& r) {
+    auto central = PgConnection::open(r.database);
+    if (!central) return printErr(central.error().text), kExitFailed;
+    if (auto ready = checkCentralSchema(*central, r.database); !ready)
+        return printErr(ready.error().text), kExitFailed;
+    const auto names = LogNames::read(*central, r.console);
+    if (!names) return printErr(names.error().text), kExitFailed;
+    const auto rows = writeLogTextOf(*names, r.file, [&](const auto& each) {
+        return walkCentralLog(*central, r.console, r.days, nullptr, each);
+    });
+    if (!rows) return printErr(rows.error().text), kExitFailed;
+    std::printf("%lld records written to %s\n", qlonglong(*rows), qPrintable(r.file));
+    return kExitDone;
 }
 
 }  // namespace
@@ -77,6 +100,13 @@ ExportRequest parseExportArguments(const QStringList& args) {
     r.file = QDir::current().absoluteFilePath(words[1]);
     if (r.days && r.days->from.isValid() && r.days->to.isValid() && r.days->to < r.days->from)
         r.error = QStringLiteral("--to: the range ends before it starts");
+    else if (!r.database.isEmpty() && r.kind != LogExportKind::Text)
+        r.error = QStringLiteral("--database goes with text: the workbooks are written from a "
+                                 "console's own log");
+    else if (!r.console.isEmpty() && r.database.isEmpty())
+        r.error = QStringLiteral("--console goes with --database");
+    else if (!r.database.isEmpty())
+        if (const auto wrong = PgConnection::checkAddress(r.database)) r.error = *wrong;
     r.dataDir = QDir(r.dataDir.isEmpty() ? defaultDataFolder() : r.dataDir).absolutePath();
     return r;
 }
@@ -92,6 +122,9 @@ QString exportUsageText() {
         "  --from YYYY-MM-DD   the first day to write (default: the first in the log)\n"
         "  --to YYYY-MM-DD     the last day to write (default: the last in the log)\n"
         "  --data-dir DIR      folder of the databases\n"
+        "  --database URI      text only: the log of the central database, every console's\n"
+        "                      rows (names from its card holders)\n"
+        "  --console NAME      with --database: that console's rows only\n"
         "  --help              show this text\n"
         "\n"
         "Exit codes: 0 written, 1 failed (nothing written), 2 bad options.\n");
@@ -109,6 +142,7 @@ int runExportCommand(int argc, char** argv) {
         return kExitUsage;
     }
     protectDataFolder(r.dataDir);  // no file of it is ever the output
+    if (!r.database.isEmpty()) return exportCentral(r);
     const auto done = exportLog(r.dataDir, r.kind, r.file, r.days, 0, nullptr);
     if (!done) return printErr(done.error().text), kExitFailed;
     std::printf("%lld records written to %s", qlonglong(done->rows), qPrintable(r.file));

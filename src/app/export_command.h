@@ -14,6 +14,8 @@ struct ExportRequest {
     QString file;
     QString dataDir;
     std::optional<LogDays> days;
+    QString database;  // --database URI: the central database's log (text only)
+    QString console;   // --console NAME: that console's rows only
     bool help = false;
     QString error;  // not empty when the arguments are wrong
 };

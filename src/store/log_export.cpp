@@ -178,11 +178,8 @@ void appendLogTextLine(QByteArray& out, const LogExportRow& row, const LogNames&
     out += modePart(row.mode);
 }
 
-Result<qint64> writeLogText(Database& att, Database& src, const QString& path,
-                            const std::optional<LogDays>& days, qint64 total, WorkContext* work) {
+Result<qint64> writeLogTextOf(const LogNames& names, const QString& path, const LogWalk& walk) {
     if (auto own = checkOutputTarget(path); !own) return std::unexpected(own.error());
-    const auto names = LogNames::read(src);
-    if (!names) return std::unexpected(names.error());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return fail(kFileLocked);
     QByteArray buffer;
@@ -193,14 +190,24 @@ Result<qint64> writeLogText(Database& att, Database& src, const QString& path,
         if (!ok) return fail(kFileLocked);
         return {};
     };
-    const auto rows = walkLog(att, days, total, work, [&](const LogExportRow& row) {
-        appendLogTextLine(buffer, row, *names);
+    const auto rows = walk([&](const LogExportRow& row) {
+        appendLogTextLine(buffer, row, names);
         return buffer.size() >= kWriteChunk ? flush() : Result<void>{};
     });
     if (!rows) return rows;
     if (*rows == 0) return fail(msg::NoRecord);
     if (!flush() || !file.commit()) return fail(kFileLocked);
     return rows;
+}
+
+Result<qint64> writeLogText(Database& att, Database& src, const QString& path,
+                            const std::optional<LogDays>& days, qint64 total, WorkContext* work) {
+    if (auto own = checkOutputTarget(path); !own) return std::unexpected(own.error());
+    const auto names = LogNames::read(src);
+    if (!names) return std::unexpected(names.error());
+    return writeLogTextOf(*names, path, [&](const auto& each) {
+        return walkLog(att, days, total, work, each);
+    });
 }
 
 }  // namespace tallyport

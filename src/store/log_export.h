@@ -16,6 +16,7 @@
 namespace tallyport {
 
 class WorkContext;
+class PgConnection;
 
 inline const QString kNoName = QStringLiteral("[NO NAME]");
 inline const QString kNoGroup = QStringLiteral("[NO GROUP]");
@@ -25,6 +26,8 @@ inline const QString kFileLocked = QStringLiteral("File locked and cannot be use
 class LogNames {
 public:
     static Result<LogNames> read(Database& src);
+    // The same of the central database: every holder, and the readers of `console`.
+    static Result<LogNames> read(PgConnection& central, const QString& console);
 
     struct Holder {
         QString name;
@@ -73,6 +76,16 @@ std::optional<StoredTime> parseStoredTime(QStringView text);
 Result<qint64> walkLog(Database& att, const std::optional<LogDays>& days, qint64 total,
                        WorkContext* work,
                        const std::function<Result<void>(const LogExportRow&)>& each);
+
+// The same of the central database: every console's rows, or those of `console` when given.
+Result<qint64> walkCentralLog(PgConnection& central, const QString& console,
+                              const std::optional<LogDays>& days, WorkContext* work,
+                              const std::function<Result<void>(const LogExportRow&)>& each);
+
+// The text file of the rows `walk` hands over, names from `names`; replaces `path` only once
+// it is whole. The rows written; fails with msg::NoRecord when there were none.
+using LogWalk = std::function<Result<qint64>(const std::function<Result<void>(const LogExportRow&)>&)>;
+Result<qint64> writeLogTextOf(const LogNames& names, const QString& path, const LogWalk& walk);
 
 // One line of the text file: "2024/Mar/05 14:07:09 000000123 "NAME" "GROUP" {IN}" and CR LF,
 // in UTF-8.

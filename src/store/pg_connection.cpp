@@ -31,6 +31,24 @@ void preparePasswordFile() {
     if (::access(file.constData(), R_OK) == 0) ::setenv("PGPASSFILE", file.constData(), 0);
 }
 
+// A statement's values as libpq takes them: texts, and blobs as bytes of type bytea.
+struct Parameters {
+    explicit Parameters(const std::vector<PgValue>& values)
+        : data(values.size()), lengths(values.size()), formats(values.size()), types(values.size()) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const PgValue& v = values[i];
+            data[i] = v.bytes ? v.bytes->constData() : nullptr;
+            lengths[i] = v.bytes ? int(v.bytes->size()) : 0;
+            formats[i] = v.binary ? 1 : 0;
+            types[i] = v.binary ? kByteaOid : 0;
+        }
+    }
+    int count() const { return int(data.size()); }
+    std::vector<const char*> data;
+    std::vector<int> lengths, formats;
+    std::vector<Oid> types;
+};
+
 }  // namespace
 
 int PgRow::columnCount() const {
@@ -186,18 +204,9 @@ QString numberedPlaceholders(const QString& sql) {
 Result<pg_result*> PgConnection::execute(const QString& sql, const std::vector<PgValue>& values) {
     if (!m_conn) return fail(QStringLiteral("The central database is not open."));
     const QByteArray text = numberedPlaceholders(sql).toUtf8();
-    std::vector<const char*> data(values.size());
-    std::vector<int> lengths(values.size()), formats(values.size());
-    std::vector<Oid> types(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        const PgValue& v = values[i];
-        data[i] = v.bytes ? v.bytes->constData() : nullptr;
-        lengths[i] = v.bytes ? int(v.bytes->size()) : 0;
-        formats[i] = v.binary ? 1 : 0;
-        types[i] = v.binary ? kByteaOid : 0;
-    }
-    pg_result* r = PQexecParams(m_conn, text.constData(), int(values.size()), types.data(),
-                                data.data(), lengths.data(), formats.data(), 0);
+    const Parameters p(values);
+    pg_result* r = PQexecParams(m_conn, text.constData(), p.count(), p.types.data(),
+                                p.data.data(), p.lengths.data(), p.formats.data(), 0);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
     const Error e = r && PQresultErrorMessage(r)[0]
@@ -234,6 +243,29 @@ Result<void> PgConnection::eachRow(const QString& sql, const std::vector<PgValue
     for (int i = 0; i < rows; ++i) onRow(PgRow(*r, i));
     PQclear(*r);
     return {};
+}
+
+Result<void> PgConnection::stream(const QString& sql, const std::vector<PgValue>& values,
+                                  const std::function<bool(const PgRow&)>& onRow) {
+    if (!m_conn) return fail(QStringLiteral("The central database is not open."));
+    const QByteArray text = numberedPlaceholders(sql).toUtf8();
+    const Parameters p(values);
+    if (!PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.data.data(),
+                           p.lengths.data(), p.formats.data(), 0))
+        return std::unexpected(failure(QStringLiteral("The query could not be sent.")));
+    PQsetSingleRowMode(m_conn);
+    bool wanted = true;
+    Result<void> outcome;
+    while (pg_result* r = PQgetResult(m_conn)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (wanted && outcome) wanted = onRow(PgRow(r, 0));
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && outcome) {
+            outcome = std::unexpected(Error{serverText(PQresultErrorMessage(r))});
+        }
+        PQclear(r);
+    }
+    return outcome;
 }
 
 Result<void> PgConnection::copyIn(const QString& copySql, const QByteArray& lines) {

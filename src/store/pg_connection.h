@@ -113,6 +113,11 @@ public:
     Result<void> eachRow(const QString& sql, const std::vector<PgValue>& values,
                          const std::function<void(const PgRow&)>& onRow);
 
+    // Every row of a long answer, handed over as it arrives rather than held whole; `onRow`
+    // answers false to stop (the rest is read and dropped).
+    Result<void> stream(const QString& sql, const std::vector<PgValue>& values,
+                        const std::function<bool(const PgRow&)>& onRow);
+
     // `copySql` (COPY … FROM STDIN) fed with `lines`, each one row in COPY's text form.
     Result<void> copyIn(const QString& copySql, const QByteArray& lines);
 

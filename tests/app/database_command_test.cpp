@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QFile>
 #include <QTemporaryDir>
 #include "store/schema.h"
 
@@ -189,6 +190,56 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
                                    Database::Mode::ReadOnly);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->scalarInt(QStringLiteral("SELECT count(*) FROM recorder"))->value_or(0), 3);
+}
+
+// The text export of the central log: a console's rows come out as its own export writes them,
+// and the whole log holds every console's.
+TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
+    addGroup(2, QStringLiteral("Night"));
+    addStaff(11, QStringLiteral("Ann"), 2);
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 99);  // no holder
+    addLog(QStringLiteral("2026-03-03 17:00:00"), 11, 2);
+    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
+    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
+                         QStringLiteral("--data-dir"), dir.path()})
+                  .code,
+              kExitDone);
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, MODE, CONSOLE) VALUES "
+                                     "('2026-03-02 09:00:00', 11, 1, 'south')")));
+    QTemporaryDir out;
+    const auto exportText = [&](const QStringList& args) {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")), QStringList{QStringLiteral("export"), QStringLiteral("text")} + args);
+        p.waitForFinished(60000);
+        return Ran{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString own = out.filePath(QStringLiteral("own.txt"));
+    const QString north = out.filePath(QStringLiteral("north.txt"));
+    const QString all = out.filePath(QStringLiteral("all.txt"));
+    ASSERT_EQ(exportText({own, QStringLiteral("--data-dir"), dir.path()}).code, kExitDone);
+    Ran r = exportText({north, QStringLiteral("--database"), uri, QStringLiteral("--console"), QStringLiteral("north")});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(read(north), read(own));
+    r = exportText({all, QStringLiteral("--database"), uri, QStringLiteral("--from"), QStringLiteral("2026-03-02"),
+                    QStringLiteral("--to"), QStringLiteral("2026-03-02")});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("3 records written to %1\n").arg(all));
+    EXPECT_EQ(read(all), QByteArray("2026/Mar/02 08:00:00 000000011 \"Ann\" \"Night\" {IN}\r\n"
+                                    "2026/Mar/02 08:00:00 000000099 \"[NO NAME]\" \"[NO GROUP]\" {IN}\r\n"
+                                    "2026/Mar/02 09:00:00 000000011 \"Ann\" \"Night\" {IN}\r\n"));
+    EXPECT_EQ(exportText({all, QStringLiteral("--database"), uri, QStringLiteral("--console")}).code, kExitUsage);
+    QProcess xls;
+    xls.start(BuiltProgram(QStringLiteral("tallyport")),
+              {QStringLiteral("export"), QStringLiteral("xls"), all, QStringLiteral("--database"), uri});
+    xls.waitForFinished(30000);
+    EXPECT_EQ(xls.exitCode(), kExitUsage);
 }
 
 TEST_F(DatabaseCommand, BadUsageAndRefusalsSayWhy) {
