@@ -6,6 +6,7 @@
 #include "app/recorder_requests.h"
 #include "app/service_notifier.h"
 #include "app/signal_watcher.h"
+#include "store/central_holders.h"
 #include "store/central_shipper.h"
 #include "notify/mail_queue.h"
 #include "version.h"
@@ -29,6 +30,7 @@ const QString kNoReaderEnabled = QStringLiteral("No reader is enabled: nothing w
 const QString kCentralConsoleText =
     QStringLiteral("Recording also into the central database as console \"%1\".");
 const QString kCentralConnectedText = QStringLiteral("central database connected");
+const QString kHoldersNotSharedText = QStringLiteral("card holders not shared: ");
 
 QString readyLine(const QString& dataFolder) {
     return QStringLiteral(TALLYPORT_PRODUCT " " TALLYPORT_VERSION " ready: ") + dataFolder;
@@ -74,12 +76,21 @@ static void logCentralChanges(Console& console) {
     HeadlessOperator::log(kInformation, kCentralConsoleText.arg(central->console()));
     auto* timer = new QTimer(&console);
     auto last = std::make_shared<QString>();
-    QObject::connect(timer, &QTimer::timeout, &console, [central, last] {
+    auto lastHolders = std::make_shared<QString>();
+    QObject::connect(timer, &QTimer::timeout, &console, [&console, central, last, lastHolders] {
         const CentralShipper::State s = central->state();
         const QString text = s.connected ? kCentralConnectedText : centralStateText(s);
-        if (text.isEmpty() || text.section(u',', 0, 0) == last->section(u',', 0, 0)) return;
-        *last = text;
-        HeadlessOperator::log(s.connected ? kInformation : kWarning, text);
+        if (!text.isEmpty() && text.section(u',', 0, 0) != last->section(u',', 0, 0)) {
+            *last = text;
+            HeadlessOperator::log(s.connected ? kInformation : kWarning, text);
+        }
+        const HolderSync* holders = console.sharedHolders();
+        const QString problem = holders ? holders->state().problem : QString();
+        if (problem != *lastHolders) {
+            *lastHolders = problem;
+            if (!problem.isEmpty())
+                HeadlessOperator::log(kWarning, kHoldersNotSharedText + problem);
+        }
     });
     timer->start(1000);
 }

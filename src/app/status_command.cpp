@@ -1,5 +1,6 @@
 #include "app/status_command.h"
 
+#include "store/central_holders.h"
 #include "store/central_shipper.h"
 
 #include "admin/auto_download.h"
@@ -143,6 +144,12 @@ QJsonObject RecorderStatus::snapshot() {
         if (c.unreachableSince.isValid())
             one.insert(key::UnreachableSince, c.unreachableSince.toString(kStampFormat));
         if (!c.problem.isEmpty()) one.insert(key::Problem, c.problem);
+        if (const HolderSync* holders = m_console.sharedHolders()) {
+            const HolderSync::State h = holders->state();
+            one.insert(key::HoldersSent, h.sent);
+            one.insert(key::HoldersReceived, h.received);
+            if (!h.problem.isEmpty()) one.insert(key::HoldersProblem, h.problem);
+        }
         status.insert(key::Central, one);
     }
     if (!problems.isEmpty()) status.insert(key::Problems, problems);
@@ -203,6 +210,8 @@ QString centralStatusLine(const QJsonObject& c) {
                     .arg(waiting);
     else
         line += QStringLiteral("connecting, %1 punches waiting").arg(waiting);
+    if (c.contains(key::HoldersProblem))
+        line += QStringLiteral("; card holders not shared: ") + c.value(key::HoldersProblem).toString();
     return line;
 }
 

@@ -46,6 +46,9 @@ inline const QString UnreachableSince = QStringLiteral("unreachableSince");
 inline const QString Waiting = QStringLiteral("punchesWaiting");
 inline const QString Shipped = QStringLiteral("punchesShipped");
 inline const QString Problem = QStringLiteral("problem");
+inline const QString HoldersSent = QStringLiteral("holdersSent");
+inline const QString HoldersReceived = QStringLiteral("holdersReceived");
+inline const QString HoldersProblem = QStringLiteral("holdersProblem");
 }  // namespace status_key
 
 // A reader's state in the status.

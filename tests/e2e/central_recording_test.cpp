@@ -56,11 +56,11 @@ protected:
             .value_or(std::nullopt)
             .value_or(-1);
     }
-    QJsonObject status() {
+    QJsonObject status(const QString& of = {}) {
         QProcess p;
         p.start(BuiltProgram(QStringLiteral("tallyport")),
                 {QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--data-dir"),
-                 folder.path()});
+                 of.isEmpty() ? folder.path() : of});
         p.waitForFinished(30000);
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
@@ -180,6 +180,9 @@ TEST_F(CentralRecording, AHolderRegisteredAtOneConsoleIsGreetedByNameAtTheOther)
         },
         10000))
         << south.standardOutput().toStdString();
+    // South's status counts what it took in.
+    EXPECT_GE(status(southFolder.path()).value(QStringLiteral("central")).toObject()
+                  .value(QStringLiteral("holdersReceived")).toInt(), 1);
     // Both consoles' punches are in the one database, each under its console's name.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return centralCount(QStringLiteral("CONSOLE = 'south' AND CARDNO = 515")) >= 1; }, 10000));

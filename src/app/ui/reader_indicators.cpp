@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "app/recorder_link.h"
 #include "app/status_command.h"
+#include "store/central_holders.h"
 #include "store/central_shipper.h"
 #include "readers/reader_bank.h"
 
@@ -74,6 +75,10 @@ void ReaderIndicators::refreshCentral() {
             text = centralStatusLine(c);
     } else if (const CentralShipper* central = m_console.central()) {
         text = centralStateText(central->state());
+        const HolderSync* holders = m_console.sharedHolders();
+        const QString problem = holders ? holders->state().problem : QString();
+        if (text.isEmpty() && !problem.isEmpty())
+            text = QStringLiteral("card holders not shared: ") + problem;
     }
     m_central->setVisible(!text.isEmpty());
     m_central->setText(QStringLiteral("<span style=\"color:#c77700\">&#9679;</span> ") +
