@@ -1,6 +1,7 @@
 #include "store/central_holders.h"
 
 #include "store/central_schema.h"
+#include "store/central_tables.h"
 #include "store/pg_connection.h"
 #include "store/schema.h"
 
@@ -223,7 +224,7 @@ Result<qint64> push(Database& local, PgConnection& central) {
 Result<qint64> pull(Database& local, PgConnection& central) {
     auto pending = local.scalarInt(QStringLiteral("SELECT count(*) FROM central_holder_outbox"));
     if (!pending) return std::unexpected(pending.error());
-    if (pending->value_or(0) > 0) return 0;
+    if (pending->value_or(0) > 0) return kPullPutOff;
     QHash<qint64, qint64> noted;
     auto mine = local.query(QStringLiteral("SELECT CARDNO, CHANGED FROM central_holders"),
                             [&noted](const Statement& st) {
@@ -328,10 +329,12 @@ Result<qint64> pull(Database& local, PgConnection& central) {
 }  // namespace
 
 Result<void> installHolderOutbox(Database& system) {
-    return system.exec(QString::fromUtf8(kOutbox));
+    if (auto r = system.exec(QString::fromUtf8(kOutbox)); !r) return r;
+    return installTableOutbox(system);
 }
 
 Result<void> stopHolderOutbox(Database& system) {
+    if (auto r = stopTableOutbox(system); !r) return r;
     for (const char* name : {"central_holder_added", "central_holder_changed", "central_holder_removed"})
         if (auto r = system.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name))); !r)
             return r;
@@ -400,6 +403,10 @@ void HolderSync::run() {
             m_state.problem.clear();
         }
         auto sent = push(local, central);
+        if (sent) {
+            auto tables = pushSharedTables(local, central);
+            if (!tables) sent = std::unexpected(tables.error());
+        }
         if (!sent) {
             problem(sent.error().text);
             if (central.broken()) central.close();
@@ -408,22 +415,37 @@ void HolderSync::run() {
         }
         if (announced || !sinceFull.isValid() || sinceFull.elapsed() > kFullLookMs) {
             auto got = pull(local, central);
+            bool putOff = got && *got == kPullPutOff;
+            if (got) {
+                auto tables = pullSharedTables(local, central);
+                if (!tables)
+                    got = std::unexpected(tables.error());
+                else if (*tables == kPullPutOff)
+                    putOff = true;
+                else
+                    *got = std::max<qint64>(*got, 0) + *tables;
+            }
             if (!got) {
                 problem(got.error().text);
                 if (central.broken()) central.close();
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs * 4));
                 continue;
             }
-            announced = false;
+            announced = putOff;  // tried again once what waits here is sent
             sinceFull.restart();
             std::lock_guard lock(m_mutex);
-            m_state.received += *got;
+            m_state.received += std::max<qint64>(*got, 0);
         }
         {
             std::lock_guard lock(m_mutex);
             m_state.sent += *sent;
         }
-        // Wait for an announcement, or look at the outbox again.
+        // Wait for an announcement, or look at the outbox again. One may have come in with the
+        // answers of the statements above, read already: it is taken first.
+        if (!central.notifications().isEmpty()) {
+            announced = true;
+            continue;
+        }
         pollfd fd{central.socket(), POLLIN, 0};
         if (::poll(&fd, 1, kLookMs) > 0 && !central.notifications().isEmpty()) announced = true;
     }

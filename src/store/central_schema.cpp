@@ -141,12 +141,34 @@ CREATE TRIGGER staffs_removed AFTER DELETE ON staffs
   FOR EACH ROW EXECUTE FUNCTION tallyport_holder_removed();
 )sql";
 
+// Version 3: the small shared tables (passwords and PINs, IN/OUT periods, groups with their
+// time table) carry a change number each, announced on the same channel.
+const char* const kTableChanges = R"sql(
+CREATE TABLE shared_changes (name text PRIMARY KEY, changed bigint NOT NULL);
+INSERT INTO shared_changes(name, changed) VALUES ('passwd', 0), ('iotime', 0), ('groups', 0);
+CREATE FUNCTION tallyport_table_changed() RETURNS trigger AS $$
+BEGIN
+  UPDATE shared_changes SET changed = nextval('holder_changes') WHERE name = TG_ARGV[0];
+  PERFORM pg_notify('tallyport_holders', TG_ARGV[0]);
+  RETURN NULL;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER passwd_changed AFTER INSERT OR UPDATE OR DELETE ON passwd
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_table_changed('passwd');
+CREATE TRIGGER iotime_changed AFTER INSERT OR UPDATE OR DELETE ON iotime
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_table_changed('iotime');
+CREATE TRIGGER gid_changed AFTER INSERT OR UPDATE OR DELETE ON gid
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_table_changed('groups');
+CREATE TRIGGER timetbl_changed AFTER INSERT OR UPDATE OR DELETE ON timetbl
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_table_changed('groups');
+)sql";
+
 // Upgrade steps are cumulative: step n takes the database from version n to n + 1. A new
 // database is made at version 1 and brought up by the same steps.
 using Step = std::function<Result<void>(PgConnection&)>;
 const std::vector<Step>& upgradeSteps() {
     static const std::vector<Step> steps{
         [](PgConnection& db) { return db.exec(QString::fromUtf8(kHolderChanges)); },
+        [](PgConnection& db) { return db.exec(QString::fromUtf8(kTableChanges)); },
     };
     return steps;
 }

@@ -7,7 +7,7 @@ namespace tallyport {
 
 // The central database's schema version: a later program upgrades an older database in one
 // transaction, as it upgrades the SQLCipher files; a newer one is refused.
-inline constexpr int kCentralSchemaVersion = 2;
+inline constexpr int kCentralSchemaVersion = 3;
 // What a console listens to: a holder was added, changed or removed.
 inline const QString kHoldersChannel = QStringLiteral("tallyport_holders");
 

@@ -68,9 +68,9 @@ TEST_F(DatabaseCommand, MigrateAddsTheFolderOnceWithTheImportsRules) {
 
     Ran r = tallyport({QStringLiteral("init"), uri});
     ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("Central database made (version 2).\n"));
+    EXPECT_EQ(r.out, QStringLiteral("Central database made (version 3).\n"));
     EXPECT_EQ(tallyport({QStringLiteral("init"), uri}).out,
-              QStringLiteral("Central database already at version 2.\n"));
+              QStringLiteral("Central database already at version 3.\n"));
     PgConnection c = central();
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('night')")));
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (12, 'Robert')")));

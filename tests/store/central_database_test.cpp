@@ -112,6 +112,9 @@ TEST_F(CentralDatabase, SchemaIsMadeOnceAndANewerOneIsRefused) {
 
     // An older database is upgraded in place, its rows kept: here one at version 1.
     ASSERT_TRUE(db.exec(QStringLiteral(
+        "DROP TRIGGER passwd_changed ON passwd; DROP TRIGGER iotime_changed ON iotime; "
+        "DROP TRIGGER gid_changed ON gid; DROP TRIGGER timetbl_changed ON timetbl; "
+        "DROP FUNCTION tallyport_table_changed(); DROP TABLE shared_changes; "
         "DROP TRIGGER staffs_stored ON staffs; DROP TRIGGER staffs_removed ON staffs; "
         "DROP FUNCTION tallyport_holder_stored(); DROP FUNCTION tallyport_holder_removed(); "
         "DROP TABLE staffs_removed; ALTER TABLE staffs DROP COLUMN CHANGED; "
@@ -120,7 +123,7 @@ TEST_F(CentralDatabase, SchemaIsMadeOnceAndANewerOneIsRefused) {
     auto upgraded = initCentralSchema(db);
     ASSERT_TRUE(upgraded.has_value()) << upgraded.error().text.toStdString();
     EXPECT_EQ(upgraded->from, 1);
-    EXPECT_EQ(upgraded->to, 2);
+    EXPECT_EQ(upgraded->to, 3);
     EXPECT_GT(db.scalarInt(QStringLiteral("SELECT CHANGED FROM staffs WHERE CARDNO = 9"))->value_or(0), 0);
 
     ASSERT_TRUE(db.run(QStringLiteral("UPDATE tallyport_schema SET version = 99")));

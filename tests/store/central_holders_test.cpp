@@ -94,5 +94,46 @@ TEST_F(SharedHolders, AHolderAddedChangedOrRemovedAtOneConsoleIsSoAtTheOther) {
               top);
 }
 
+// Passwords and PINs, the IN/OUT periods and the groups' hours and time table are shared as
+// whole tables; a group removed at one console goes everywhere unless a holder belongs to it.
+TEST_F(SharedHolders, PasswordsPeriodsAndGroupHoursAreSharedToo) {
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO passwd(\"KEY\", \"VALUE\") VALUES ('MASTERPIN', '4321')")));
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO iotime(tfrom, tto) VALUES ('12:00', '13:30')")));
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO gid(descx, ot_min) VALUES ('Night', 30)")));
+    ASSERT_TRUE(north.db.run(QStringLiteral(
+        "INSERT INTO timetbl(gid, timein, timeout) SELECT id, '22:00', '06:00' FROM gid WHERE descx = 'Night'")));
+    ASSERT_TRUE(north.db.run(QStringLiteral("UPDATE gid SET ot_min = 45 WHERE descx = 'DEFAULT'")));
+    const auto southHas = [&](const QString& sql) {
+        return south.db.scalarInt(sql).value_or(std::nullopt).value_or(0) == 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return southHas(QStringLiteral("SELECT count(*) FROM passwd WHERE \"KEY\" = 'MASTERPIN' AND \"VALUE\" = '4321'")) &&
+                   southHas(QStringLiteral("SELECT count(*) FROM iotime WHERE tfrom = '12:00' AND tto = '13:30'")) &&
+                   southHas(QStringLiteral("SELECT count(*) FROM timetbl t JOIN gid g ON g.id = t.gid "
+                                           "WHERE g.descx = 'Night' AND g.ot_min = 30 AND t.timein = '22:00'")) &&
+                   southHas(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'DEFAULT' AND ot_min = 45"));
+        },
+        10000))
+        << north.sync->state().problem.toStdString() << " / " << south.sync->state().problem.toStdString();
+
+    // Removed at south while nobody belongs to it: gone at north too; the default group, which
+    // holders belong to, stays.
+    ASSERT_TRUE(south.db.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME, WORKGRP) VALUES (7, 'Al', 1)")));
+    ASSERT_TRUE(south.db.run(QStringLiteral("DELETE FROM gid WHERE descx = 'Night'")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return north.db.scalarInt(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'Night'"))
+                       .value_or(std::nullopt)
+                       .value_or(-1) == 0;
+        },
+        10000))
+        << north.sync->state().problem.toStdString() << " / " << south.sync->state().problem.toStdString();
+    EXPECT_EQ(north.db.scalarInt(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'DEFAULT'"))
+                  .value_or(std::nullopt)
+                  .value_or(-1),
+              1);
+}
+
 }  // namespace
 }  // namespace tallyport::test
