@@ -87,7 +87,8 @@ void Console::startCentralShipping() {
     if (const auto wrong = PgConnection::checkAddress(uri)) return m_op.error(*wrong);
     if (auto r = installCentralOutbox(m_data.att()); !r) return m_data.reportFailure(r.error());
     if (auto r = installHolderOutbox(m_data.src()); !r) return m_data.reportFailure(r.error());
-    m_holders = std::make_unique<HolderSync>(m_data.filePath(kSystemFile), kSystemKey, uri);
+    m_holders = std::make_unique<HolderSync>(m_data.filePath(kSystemFile), kSystemKey, uri,
+                                             consoleName());
     m_holders->start();
     m_central = std::make_unique<CentralShipper>(m_data.filePath(kLogFile), kLogKey, uri,
                                                  consoleName());

@@ -341,8 +341,11 @@ Result<void> stopHolderOutbox(Database& system) {
     return {};
 }
 
-HolderSync::HolderSync(QString systemPath, QByteArray systemKey, QString uri)
-    : m_path(std::move(systemPath)), m_key(std::move(systemKey)), m_uri(std::move(uri)) {}
+HolderSync::HolderSync(QString systemPath, QByteArray systemKey, QString uri, QString console)
+    : m_path(std::move(systemPath)),
+      m_key(std::move(systemKey)),
+      m_uri(std::move(uri)),
+      m_console(std::move(console)) {}
 
 HolderSync::~HolderSync() {
     {
@@ -404,7 +407,7 @@ void HolderSync::run() {
         }
         auto sent = push(local, central);
         if (sent) {
-            auto tables = pushSharedTables(local, central);
+            auto tables = pushSharedTables(local, central, m_console);
             if (!tables) sent = std::unexpected(tables.error());
         }
         if (!sent) {

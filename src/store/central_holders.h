@@ -30,7 +30,8 @@ public:
         qint64 received = 0;  // holders taken in (added, changed or removed) since the start
     };
 
-    HolderSync(QString systemPath, QByteArray systemKey, QString uri);
+    // `console`: this console's name, under which its reader rows are kept there.
+    HolderSync(QString systemPath, QByteArray systemKey, QString uri, QString console);
     ~HolderSync();
     HolderSync(const HolderSync&) = delete;
     HolderSync& operator=(const HolderSync&) = delete;
@@ -49,6 +50,7 @@ private:
     const QString m_path;
     const QByteArray m_key;
     const QString m_uri;
+    const QString m_console;
     mutable std::mutex m_mutex;
     bool m_stop = false;
     State m_state;

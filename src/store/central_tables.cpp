@@ -40,17 +40,24 @@ CREATE TRIGGER IF NOT EXISTS central_timetbl_changed AFTER UPDATE ON timetbl
   BEGIN INSERT INTO central_table_outbox(name) VALUES ('groups'); END;
 CREATE TRIGGER IF NOT EXISTS central_timetbl_removed AFTER DELETE ON timetbl
   BEGIN INSERT INTO central_table_outbox(name) VALUES ('groups'); END;
+CREATE TRIGGER IF NOT EXISTS central_reader_changed AFTER UPDATE ON reader
+  BEGIN INSERT INTO central_table_outbox(name) VALUES ('readers'); END;
 )sql";
 
 const QStringList kTriggers{
     "central_passwd_added", "central_passwd_changed", "central_passwd_removed",
     "central_iotime_added", "central_iotime_changed", "central_iotime_removed",
     "central_gid_added",    "central_gid_changed",    "central_gid_removed",
-    "central_timetbl_added", "central_timetbl_changed", "central_timetbl_removed"};
+    "central_timetbl_added", "central_timetbl_changed", "central_timetbl_removed",
+    "central_reader_changed"};
 
 const QString kPasswd = QStringLiteral("passwd");
 const QString kPeriods = QStringLiteral("iotime");
 const QString kGroups = QStringLiteral("groups");
+const QString kReaders = QStringLiteral("readers");  // this console's own, sent only
+const QString kReaderColumns = QStringLiteral(
+    "PortNo, enable, ipaddr, ipport, \"desc\", mode, locktime, capture, outport, bpport, apb, motion");
+constexpr int kReaderColumnCount = 12;
 
 // The hours of a group after its name, as text (NULL kept as a null QString marker).
 const QString kHours = QStringLiteral(
@@ -233,6 +240,26 @@ Result<void> takeGroups(Database& local, PgConnection& central) {
     return {};
 }
 
+// The reader rows of this console, as its setup has them: what a backup of the central
+// database restores for it.
+Result<void> sendReaders(Database& local, PgConnection& central, const QString& console) {
+    auto mine = localRows(local, QStringLiteral("SELECT %1 FROM reader ORDER BY PortNo").arg(kReaderColumns),
+                          kReaderColumnCount);
+    if (!mine) return std::unexpected(mine.error());
+    if (auto r = central.run(QStringLiteral("DELETE FROM reader WHERE CONSOLE = ?"), console); !r)
+        return std::unexpected(r.error());
+    for (const Cells& row : *mine) {
+        std::vector<PgValue> values{PgValue(console)};
+        for (auto& v : pgValues(row)) values.push_back(v);
+        if (auto r = central.runValues(QStringLiteral("INSERT INTO reader(CONSOLE, %1) VALUES (%2)")
+                                           .arg(kReaderColumns, valueMarks(kReaderColumnCount + 1)),
+                                       values);
+            !r)
+            return std::unexpected(r.error());
+    }
+    return {};
+}
+
 Result<void> sendPlain(Database& local, PgConnection& central, const Plain& t) {
     auto mine = localRows(local, t.select, t.columns);
     if (!mine) return std::unexpected(mine.error());
@@ -275,7 +302,9 @@ Result<void> note(Database& local, const QString& name, qint64 changed) {
 }  // namespace
 
 Result<void> installTableOutbox(Database& system) {
-    return system.exec(QString::fromUtf8(kOutbox));
+    if (auto r = system.exec(QString::fromUtf8(kOutbox)); !r) return r;
+    // The console's reader rows go there at each start, whatever happened meanwhile.
+    return system.exec(QStringLiteral("INSERT INTO central_table_outbox(name) VALUES ('readers')"));
 }
 
 Result<void> stopTableOutbox(Database& system) {
@@ -284,7 +313,7 @@ Result<void> stopTableOutbox(Database& system) {
     return {};
 }
 
-Result<int> pushSharedTables(Database& local, PgConnection& central) {
+Result<int> pushSharedTables(Database& local, PgConnection& central, const QString& console) {
     auto top = local.scalarInt(QStringLiteral("SELECT max(seq) FROM central_table_outbox"));
     if (!top) return std::unexpected(top.error());
     if (!*top) return 0;
@@ -297,6 +326,7 @@ Result<int> pushSharedTables(Database& local, PgConnection& central) {
         const auto plain = plainTables().find(name);
         auto sent = plain != plainTables().end() ? sendPlain(local, central, plain->second)
                     : name == kGroups           ? sendGroups(local, central)
+                    : name == kReaders          ? sendReaders(local, central, console)
                                                 : Result<void>{};
         if (!sent) return std::unexpected(sent.error());
     }

@@ -14,8 +14,9 @@ namespace tallyport {
 Result<void> installTableOutbox(Database& system);
 Result<void> stopTableOutbox(Database& system);
 
-// Sends the tables noted as changed here; the tables sent.
-Result<int> pushSharedTables(Database& local, PgConnection& central);
+// Sends the tables noted as changed here, and this console's reader rows when its setup
+// changed; the tables sent.
+Result<int> pushSharedTables(Database& local, PgConnection& central, const QString& console);
 // What a pull answers when changes made here wait to be sent: it took nothing in, and is to be
 // tried again once they are.
 inline constexpr int kPullPutOff = -1;

@@ -35,7 +35,8 @@ protected:
             console->db = std::move(*db);
             ASSERT_TRUE(createSystemSchema(console->db));
             ASSERT_TRUE(installHolderOutbox(console->db));
-            console->sync = std::make_unique<HolderSync>(console->path(), kSystemKey, uri);
+            console->sync = std::make_unique<HolderSync>(console->path(), kSystemKey, uri,
+                                                         console == &north ? "north" : "south");
             console->sync->start();
         }
     }
@@ -133,6 +134,22 @@ TEST_F(SharedHolders, PasswordsPeriodsAndGroupHoursAreSharedToo) {
                   .value_or(std::nullopt)
                   .value_or(-1),
               1);
+
+    // A console's reader setup is kept there under its name, for backups of the database.
+    ASSERT_TRUE(north.db.run(QStringLiteral(
+        "UPDATE reader SET enable = 1, ipaddr = '10.0.0.5', ipport = 4001, \"desc\" = 'Gate' WHERE PortNo = 2")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return central.scalarInt(QStringLiteral("SELECT count(*) FROM reader WHERE CONSOLE = 'north' "
+                                                    "AND PortNo = 2 AND \"desc\" = 'Gate'"))
+                       .value_or(std::nullopt)
+                       .value_or(0) == 1;
+        },
+        10000));
+    EXPECT_EQ(central.scalarInt(QStringLiteral("SELECT count(*) FROM reader WHERE CONSOLE = 'north'"))
+                  .value_or(std::nullopt)
+                  .value_or(0),
+              8);
 }
 
 }  // namespace
