@@ -35,6 +35,12 @@ struct ReaderRow {
 // The rows in table order.
 Result<std::vector<ReaderRow>> readReaderRows(Database& src);
 
+// A reader of another console on the central database.
+struct ConsoleReader {
+    QString console;
+    ReaderRow row;
+};
+
 // What the reader editor changes of a row.
 struct ReaderEdit {
     bool enable = true;

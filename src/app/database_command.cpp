@@ -127,6 +127,25 @@ void useCentralDatabase(const QString& uri) {
     commandLineDatabase() = uri.trimmed();
 }
 
+Result<std::vector<ConsoleReader>> otherConsolesReaders(const QString& uri, const QString& console) {
+    auto central = PgConnection::open(uri, 3);
+    if (!central) return std::unexpected(central.error());
+    return central->query(
+        QStringLiteral("SELECT CONSOLE, PortNo, ipaddr, ipport, \"desc\", mode FROM reader "
+                       "WHERE CONSOLE <> ? AND enable <> 0 ORDER BY CONSOLE, PortNo"),
+        [](const PgRow& r) {
+            ConsoleReader c{r.text(0), {}};
+            c.row.portNo = r.integer(1);
+            c.row.enable = true;
+            c.row.ipaddr = r.text(2);
+            c.row.ipport = r.integer(3);
+            c.row.desc = r.text(4);
+            c.row.mode = r.integer(5);
+            return c;
+        },
+        console);
+}
+
 QString consoleName() {
     const QString set = ReadSettingText(setting::ConsoleName, QString()).trimmed();
     return set.isEmpty() ? QSysInfo::machineHostName() : set;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "admin/reader_setup.h"
+#include "base/error.h"
+
 #include <QString>
+#include <vector>
 
 namespace tallyport {
 
@@ -20,5 +24,9 @@ QString consoleName();
 // setting "Database"; empty for the data folder alone.
 QString centralDatabaseAddress();
 void useCentralDatabase(const QString& uri);  // --database URI
+
+// The enabled readers of the consoles other than `console` on the central database at `uri`,
+// by console and port; waits at most a few seconds for the database.
+Result<std::vector<ConsoleReader>> otherConsolesReaders(const QString& uri, const QString& console);
 
 }  // namespace tallyport

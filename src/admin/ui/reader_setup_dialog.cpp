@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,9 +237,21 @@ ReaderSetupDialog::ReaderSetupDialog(ReaderBank& bank, DataModule& data, Operato
     connect(bEnableAll, &QPushButton::clicked, this, &ReaderSetupDialog::ScanAll);
     connect(bAccessManager, &QPushButton::clicked, this, &ReaderSetupDialog::AccessManagerClick);
 
+    otherReaders = new QTableWidget(0, 5, this);
+    otherReaders->setObjectName(QStringLiteral("otherReaders"));
+    otherReaders->setHorizontalHeaderLabels({QStringLiteral("Console"), QStringLiteral("Port"),
+                                             QStringLiteral("Description"), QStringLiteral("Address"),
+                                             QStringLiteral("Mode")});
+    otherReaders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    otherReaders->verticalHeader()->hide();
+    otherReaders->horizontalHeader()->setStretchLastSection(true);
+    otherReaders->setToolTip(QStringLiteral("The readers of the other consoles: each console sets up its own."));
+    otherReaders->hide();
+
     auto* buttons = buttonRow({Button2, bEnableAll, bAccessManager}, {Button1});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ports, 1);
+    layout->addWidget(otherReaders);
     layout->addLayout(buttons);
     layout->addWidget(estatus);
     auto* states = new QTimer(this);
@@ -277,6 +290,19 @@ void ReaderSetupDialog::carryOutBy(RemoteWorkflows& remote, LinkStates states) {
     m_remote = &remote;
     m_model->setStates(std::move(states));
     m_setup.leaveLinksElsewhere();
+}
+
+void ReaderSetupDialog::showOtherConsoles(const std::vector<ConsoleReader>& readers) {
+    otherReaders->setRowCount(int(readers.size()));
+    for (int i = 0; i < int(readers.size()); ++i) {
+        const ConsoleReader& r = readers[size_t(i)];
+        const QStringList cells{r.console, QString::number(r.row.portNo), r.row.desc,
+                                QStringLiteral("%1:%2").arg(r.row.ipaddr).arg(r.row.ipport),
+                                modeText(r.row.mode)};
+        for (int c = 0; c < cells.size(); ++c)
+            otherReaders->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
+    otherReaders->setVisible(!readers.empty());
 }
 
 void ReaderSetupDialog::Edit() {

@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class QTableWidget;
 
 namespace tallyport {
 
@@ -35,6 +37,11 @@ public:
     // Manager's workflows are carried out by `remote`.
     using LinkStates = std::function<ReaderLinkState(const ReaderRow&)>;
     void carryOutBy(RemoteWorkflows& remote, LinkStates states);
+
+    // The enabled readers of the other consoles on the central database, listed read-only
+    // below this console's own (hidden while there are none).
+    void showOtherConsoles(const std::vector<ConsoleReader>& readers);
+    QTableWidget* otherReaders = nullptr;
 
     void Edit();
     void ScanAll();

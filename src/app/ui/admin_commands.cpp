@@ -7,6 +7,9 @@
 #include "admin/ui/offline_manager_dialog.h"
 #include "admin/ui/reader_setup_dialog.h"
 #include "app/console.h"
+#include "app/database_command.h"
+#include "base/long_work.h"
+#include "store/central_shipper.h"
 #include "app/control_protocol.h"
 #include "app/recorder_link.h"
 #include "app/ui/main_window.h"
@@ -59,6 +62,18 @@ void pressDoor(Console& console) {
 
 const QString kReaderSetupCaption = QStringLiteral("Reader Setup");
 
+// With a central database the other consoles' readers are listed beside this one's, read on a
+// worker (the database may be slow or away: then the list stays hidden and why is said).
+void showOtherConsoles(Console& console, ReaderSetupDialog& dialog) {
+    if (!console.central()) return;
+    const QString uri = centralDatabaseAddress();
+    const QString name = console.central()->console();
+    auto readers = runLongWork<std::vector<ConsoleReader>>(
+        console.op(), kReaderSetupCaption,
+        [uri, name](WorkContext&) { return otherConsolesReaders(uri, name); });
+    if (readers) dialog.showOtherConsoles(*readers);
+}
+
 // The Access Manager, or its system PIN layout. Attached, the recorder runs the readers and
 // carries out each workflow on the reader it runs; the dialog is the same.
 void openManager(Console& console, MainWindow* window, bool pinLayout) {
@@ -103,6 +118,7 @@ void openReaderSetup(Console& console, MainWindow* window) {
                 const auto readers = recorderReadersByPort(watch->latest());
                 return recorderLinkState(readers[size_t(r.portNo - 1)], watch->answering());
             });
+        showOtherConsoles(console, dialog);
         dialog.exec();
         changed = dialog.changed();
     }
