@@ -187,6 +187,11 @@ QJsonObject statusFromFiles(const QString& dataFolder) {
             status.insert(key::LogRows, rows->value_or(0));
         else
             problems.append(rows.error().text);
+        // Punches a console left waiting for the central database, shipped at its next start.
+        if (const auto waiting = centralOutboxWaiting(*att); !waiting)
+            problems.append(waiting.error().text);
+        else if (*waiting > 0)
+            status.insert(key::Central, QJsonObject{{key::Waiting, *waiting}});
     } else {
         problems.append(att.error().text);
     }
@@ -197,6 +202,8 @@ QJsonObject statusFromFiles(const QString& dataFolder) {
 
 QString centralStatusLine(const QJsonObject& c) {
     const qint64 waiting = c.value(key::Waiting).toInteger();
+    if (!c.contains(key::Console))
+        return QStringLiteral("Central database: %1 punches waiting in the log's outbox").arg(waiting);
     QString line = QStringLiteral("Central database: console %1, ").arg(c.value(key::Console).toString());
     if (c.value(key::Connected).toBool())
         line += QStringLiteral("connected, %1 punches waiting").arg(waiting);

@@ -242,6 +242,21 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
     EXPECT_EQ(xls.exitCode(), kExitUsage);
 }
 
+// Without a recorder, status reads from the files how many punches wait for the central
+// database.
+TEST_F(DatabaseCommand, StatusWithoutARecorderCountsThePunchesWaiting) {
+    ASSERT_TRUE(installCentralOutbox(data.att()));
+    addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-02 08:01:00"), 12);
+    QProcess p;
+    p.start(BuiltProgram(QStringLiteral("tallyport")),
+            {QStringLiteral("status"), QStringLiteral("--data-dir"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), kExitConsoleRunning);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput())
+                    .contains(QStringLiteral("Central database: 2 punches waiting in the log's outbox")));
+}
+
 TEST_F(DatabaseCommand, BadUsageAndRefusalsSayWhy) {
     quint16 closed = 0;
     {
