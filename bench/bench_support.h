@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -56,6 +57,12 @@ inline double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// "what  n=…  p50 … ms  p99 … ms  max … ms" of delays in milliseconds.
+inline void printLatencies(const char* what, const std::vector<double>& ms) {
+    std::printf("%-44s n=%zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(),
+                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0));
 }
 
 // The build folder: the benchmarks live in its bench/ folder, the programs beside it.

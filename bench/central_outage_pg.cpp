@@ -25,11 +25,6 @@ using tallyport::test::PgServer;
 
 namespace {
 
-void print(const char* what, const std::vector<double>& ms) {
-    std::printf("%-40s n=%zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(),
-                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0));
-}
-
 qint64 centralRows(const QString& uri, const char* what) {
     auto c = PgConnection::open(uri, 2);
     if (!c) return -1;
@@ -91,9 +86,9 @@ int main(int argc, char** argv) {
         if (there >= clock.sent()) break;
         QThread::msleep(200);
     }
-    print("frame -> stored, database there", clock.delays(0));
-    print("frame -> stored, database away", clock.delays(1));
-    print("frame -> stored, database back", clock.delays(2));
+    printLatencies("frame -> stored, database there", clock.delays(0));
+    printLatencies("frame -> stored, database away", clock.delays(1));
+    printLatencies("frame -> stored, database back", clock.delays(2));
     const qint64 distinct =
         centralRows(uri, "SELECT count(DISTINCT CARDNO) FROM recorder WHERE CARDNO >= 100000");
     std::printf("punches sent %d, stored %zu; in PostgreSQL %lld rows, %lld distinct cards "

@@ -34,11 +34,6 @@ using tallyport::test::PgServer;
 
 namespace {
 
-void print(const char* what, const std::vector<double>& ms) {
-    std::printf("%-44s n=%zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(),
-                percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0));
-}
-
 bool drain(PgServer& server, int backlog) {
     const QString uri = server.freshDatabase();
     auto central = PgConnection::open(uri);
@@ -155,8 +150,8 @@ int main(int argc, char** argv) {
     check.start(200);
     QTimer::singleShot(punches * 100 + 30000, &app, &QCoreApplication::quit);
     app.exec();
-    print("frame -> row committed in the log", toRecorder);
-    print("frame -> row committed in PostgreSQL", toCentral);
+    printLatencies("frame -> row committed in the log", toRecorder);
+    printLatencies("frame -> row committed in PostgreSQL", toCentral);
     std::printf("punches sent %d, in PostgreSQL %zu\n", sent, toCentral.size());
     const bool allThere = int(toCentral.size()) == punches;
 
@@ -179,7 +174,7 @@ int main(int argc, char** argv) {
     QObject::disconnect(&check, nullptr, nullptr, nullptr);
     sendAway.start(100);
     app.exec();
-    print("frame -> row in the log, database away", toRecorder);
+    printLatencies("frame -> row in the log, database away", toRecorder);
     QElapsedTimer back;
     back.start();
     server.start();

@@ -1,5 +1,6 @@
 #include "store/central_backup.h"
 
+#include "store/central_rows.h"
 #include "store/schema.h"
 #include "store/sqlcipher_db.h"
 
@@ -67,13 +68,14 @@ Result<qint64> copyRows(PgConnection& central, Database& copy, const QString& se
     if (!st) return std::unexpected(st.error());
     qint64 n = 0;
     Result<void> stored;
+    std::optional<int> photo;  // the PHOTO column's index, found at the first row
     auto read = central.eachRow(select, values, [&](const PgRow& row) {
         if (!stored) return;
-        const int photo = row.columnIndex(QStringLiteral("PHOTO"));
+        if (!photo) photo = row.columnIndex(QStringLiteral("PHOTO"));
         for (int i = 0; i < row.columnCount(); ++i) {
             if (row.isNull(i))
                 st->bind(i + 1, nullptr);
-            else if (i == photo)
+            else if (i == *photo)
                 st->bind(i + 1, row.blob(i));
             else
                 st->bind(i + 1, row.text(i));
@@ -153,19 +155,16 @@ Result<qint64> backupCentralSystem(PgConnection& central, const QString& target,
         Transaction tx(*copy);
         if (!tx.begun()) return std::unexpected(tx.beginResult().error());
         if (auto r = copy->exec(QStringLiteral("DELETE FROM gid")); !r) return std::unexpected(r.error());
-        const QString groups = QStringLiteral(
-            "id, descx, wd_from_1, wd_to_1, wd_from_2, wd_to_2, sat_enable_1, sat_from_1, "
-            "sat_to_1, sat_enable_2, sat_from_2, sat_to_2, ot_min, ot_multi");
-        const QString staff = QStringLiteral(
-            "CARDNO, NAME, WORKGRP, TIMEGRP, ACCESSGRP, PHOTO, OFFLINE, PICKED, COM1, COM2, COM3, "
-            "COM4, COM5, COM6, COM7, COM8, MEMO");
+        using namespace central;
+        const QString groups = QStringLiteral("id, ") + kGroupColumns;
+        const QString& staff = kStaffColumns;
         struct Table {
             QString select;
             QString insert;
         };
         const std::vector<Table> tables{
             {QStringLiteral("SELECT %1 FROM gid ORDER BY id").arg(groups),
-             QStringLiteral("INSERT INTO gid(%1) VALUES (%2)").arg(groups, valueMarks(14))},
+             QStringLiteral("INSERT INTO gid(%1) VALUES (%2)").arg(groups, valueMarks(columnCount(groups)))},
             {QStringLiteral("SELECT gid, timein, timeout FROM timetbl ORDER BY gid, timein"),
              QStringLiteral("INSERT INTO timetbl(gid, timein, timeout) VALUES (?, ?, ?)")},
             {QStringLiteral("SELECT tfrom, tto FROM iotime ORDER BY tfrom"),
@@ -180,7 +179,7 @@ Result<qint64> backupCentralSystem(PgConnection& central, const QString& target,
                 return std::unexpected(r.error());
         auto staffRows = copyRows(central, *copy,
                                   QStringLiteral("SELECT %1 FROM staffs ORDER BY SEQ").arg(staff), {},
-                                  QStringLiteral("INSERT INTO staffs(%1) VALUES (%2)").arg(staff, valueMarks(17)));
+                                  QStringLiteral("INSERT INTO staffs(%1) VALUES (%2)").arg(staff, valueMarks(columnCount(staff))));
         if (!staffRows) return std::unexpected(staffRows.error());
         holders = *staffRows;
         // The console's readers over the blank rows, port by port.

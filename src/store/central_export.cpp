@@ -1,7 +1,6 @@
 // The log export read from the central database: the same rows and names as from a console's
 // files, the rows streamed as they arrive.
 #include "base/long_work.h"
-#include "store/date_time.h"
 #include "store/log_export.h"
 #include "store/log_texts.h"
 #include "store/messages.h"
@@ -24,11 +23,7 @@ Result<LogNames> LogNames::read(PgConnection& central, const QString& console) {
     auto holders = central.eachRow(
         QStringLiteral("SELECT staffs.CARDNO, staffs.NAME, gid.descx FROM staffs "
                        "LEFT JOIN gid ON gid.id = staffs.WORKGRP"),
-        {}, [&names](const PgRow& r) {
-            Holder h{r.text(1), r.text(2), {}};
-            h.quoted = " \"" + h.name.toUtf8() + "\" \"" + h.group.toUtf8() + '"';
-            names.m_holders.insert(r.integer(0), std::move(h));
-        });
+        {}, [&names](const PgRow& r) { names.addHolder(r.integer(0), r.text(1), r.text(2)); });
     if (!holders) return std::unexpected(databaseError(holders.error()));
     names.m_lockTexts = QStringList(kReaderCount + 1, QString());
     names.m_lockTexts[0] = tallyport::lockText(0, {});
@@ -51,14 +46,9 @@ Result<qint64> walkCentralLog(PgConnection& central, const QString& console,
         where << QStringLiteral("CONSOLE = ?");
         values.emplace_back(console);
     }
-    if (days && days->from.isValid()) {
-        where << QStringLiteral("SYSTIME >= ?");
-        values.emplace_back(wholeDayRange(days->from, days->from).first);
-    }
-    if (days && days->to.isValid()) {
-        where << QStringLiteral("SYSTIME < ?");
-        values.emplace_back(wholeDayRange(days->to, days->to).second);
-    }
+    const LogDayConditions bounds = logDayConditions(days);
+    where << bounds.where;
+    for (const QString& v : bounds.values) values.emplace_back(v);
     QString sql = QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK FROM recorder");
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     // The order of the (SYSTIME, CARDNO) index, then the order the rows were stored.

@@ -1,5 +1,6 @@
 #include "store/central_holders.h"
 
+#include "store/central_rows.h"
 #include "store/central_schema.h"
 #include "store/central_tables.h"
 #include "store/pg_connection.h"
@@ -34,24 +35,17 @@ CREATE TRIGGER IF NOT EXISTS central_holder_removed AFTER DELETE ON staffs
   BEGIN INSERT INTO central_holder_outbox(CARDNO) VALUES (OLD.CARDNO); END;
 )sql";
 
-// The columns that travel, WORKGRP (index 2) by its group's name; PHOTO is index 5.
+using namespace central;
+
+// The columns that travel (every one but the pick list, which stays each console's own),
+// WORKGRP (index 2) by its group's name; PHOTO is index 5.
 const QString kColumns = QStringLiteral(
     "CARDNO, NAME, WORKGRP, TIMEGRP, ACCESSGRP, PHOTO, OFFLINE, COM1, COM2, COM3, COM4, COM5, "
     "COM6, COM7, COM8, MEMO");
-constexpr int kColumnCount = 16;
+const int kColumnCount = columnCount(kColumns);
 constexpr int kGroupColumn = 2;
 constexpr int kPhotoColumn = 5;
-const QString kGroupColumns = QStringLiteral(
-    "descx, wd_from_1, wd_to_1, wd_from_2, wd_to_2, sat_enable_1, sat_from_1, sat_to_1, "
-    "sat_enable_2, sat_from_2, sat_to_2, ot_min, ot_multi");
-constexpr int kGroupColumnCount = 13;
-
-// "p.A, p.B, …" of a list of columns.
-QString prefixed(const QString& columns, const QString& prefix) {
-    QStringList out;
-    for (const QString& c : columns.split(QStringLiteral(", "))) out << prefix + u'.' + c;
-    return out.join(QStringLiteral(", "));
-}
+const int kGroupColumnCount = columnCount(kGroupColumns);
 
 QString assignments(const QString& from) {
     QStringList out;
@@ -63,66 +57,30 @@ QString assignments(const QString& from) {
 // One holder as it travels: every column as text (NULL kept), the photo as bytes, the group
 // by name.
 struct Holder {
-    std::vector<std::optional<QString>> values;  // kColumns, WORKGRP as the group's id
+    Cells values;  // kColumns, WORKGRP as the group's id
     QByteArray photo;
     bool hasPhoto = false;
     QString group;
-    std::vector<std::optional<QString>> groupRow;  // kGroupColumns of the holder's group
+    Cells groupRow;  // kGroupColumns of the holder's group
 };
 
 template <typename Row>
 Holder holderOf(const Row& r) {
-    Holder h;
-    for (int i = 0; i < kColumnCount; ++i)
-        h.values.push_back(r.isNull(i) ? std::nullopt : std::optional<QString>(r.text(i)));
-    h.hasPhoto = !r.isNull(kPhotoColumn);
+    Holder h{cellsOf(r, 0, kColumnCount), {}, !r.isNull(kPhotoColumn), {}, {}};
     if (h.hasPhoto) h.photo = r.blob(kPhotoColumn);
     return h;
 }
 
-template <typename Row>
-std::vector<std::optional<QString>> groupRowOf(const Row& r) {
-    std::vector<std::optional<QString>> v;
-    for (int i = 0; i < kGroupColumnCount; ++i)
-        v.push_back(r.isNull(i) ? std::nullopt : std::optional<QString>(r.text(i)));
-    return v;
-}
-
 std::vector<PgValue> pgValues(const Holder& h, qint64 group) {
-    std::vector<PgValue> v;
-    for (int i = 0; i < kColumnCount; ++i) {
-        if (i == kGroupColumn)
-            v.emplace_back(group);
-        else if (i == kPhotoColumn)
-            v.push_back(h.hasPhoto ? PgValue(h.photo) : PgValue(nullptr));
-        else
-            v.push_back(h.values[size_t(i)] ? PgValue(*h.values[size_t(i)]) : PgValue(nullptr));
-    }
+    std::vector<PgValue> v = central::pgValues(h.values);
+    v[kGroupColumn] = group;
+    v[kPhotoColumn] = h.hasPhoto ? PgValue(h.photo) : PgValue(nullptr);
     return v;
 }
 
-// The central group of that name (the same spelling first), made with the hours given when
-// there is none.
-Result<qint64> centralGroup(PgConnection& central, const QString& name,
-                            const std::vector<std::optional<QString>>& row) {
-    auto found = central.scalarInt(
-        QStringLiteral("SELECT id FROM gid WHERE descx = ? UNION ALL "
-                       "SELECT id FROM gid WHERE lower(descx) = lower(?) LIMIT 1"),
-        name, name);
-    if (!found) return std::unexpected(found.error());
-    if (*found) return **found;
-    std::vector<PgValue> values;
-    for (const auto& v : row) values.push_back(v ? PgValue(*v) : PgValue(nullptr));
-    qint64 id = 0;
-    auto made = central.eachRow(QStringLiteral("INSERT INTO gid(%1) VALUES (%2) RETURNING id")
-                                    .arg(kGroupColumns, valueMarks(kGroupColumnCount)),
-                                values, [&id](const PgRow& r) { id = r.int64(0); });
-    if (!made) return std::unexpected(made.error());
-    return id;
-}
-
-Result<qint64> localGroup(Database& local, const QString& name,
-                          const std::vector<std::optional<QString>>& row) {
+// The local group of that name (the same spelling first), made with the hours given when there
+// is none.
+Result<qint64> localGroup(Database& local, const QString& name, const Cells& row) {
     auto found = local.scalarInt(
         QStringLiteral("SELECT id FROM gid WHERE descx = ?1 UNION ALL "
                        "SELECT id FROM gid WHERE descx = ?1 COLLATE NOCASE LIMIT 1"),
@@ -132,12 +90,7 @@ Result<qint64> localGroup(Database& local, const QString& name,
     auto st = local.prepare(QStringLiteral("INSERT INTO gid(%1) VALUES (%2)")
                                 .arg(kGroupColumns, valueMarks(kGroupColumnCount)));
     if (!st) return std::unexpected(st.error());
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (row[i])
-            st->bind(int(i + 1), *row[i]);
-        else
-            st->bind(int(i + 1), nullptr);
-    }
+    bindCells(*st, row);
     if (auto r = st->step(); !r) return std::unexpected(r.error());
     return local.lastInsertRowId();
 }
@@ -177,12 +130,11 @@ Result<qint64> push(Database& local, PgConnection& central) {
         if (!h.group.isEmpty()) {
             auto groupRow = local.queryOne(
                 QStringLiteral("SELECT %1 FROM gid WHERE descx = ?").arg(kGroupColumns),
-                [](const Statement& st) { return groupRowOf(st); }, h.group);
+                [](const Statement& st) { return cellsOf(st, 0, kGroupColumnCount); }, h.group);
             if (!groupRow) return std::unexpected(groupRow.error());
-            auto id = centralGroup(central, h.group, groupRow->value_or(
-                                                         std::vector<std::optional<QString>>{}));
-            if (!id) return std::unexpected(id.error());
-            group = *id;
+            auto found = findOrMakeGroup(central, h.group, groupRow->value_or(Cells{}));
+            if (!found) return std::unexpected(found.error());
+            group = found->id;
         }
         // A row that is there as it stands here is left alone: no change is announced.
         std::optional<qint64> changed;
@@ -225,13 +177,11 @@ Result<qint64> pull(Database& local, PgConnection& central) {
     auto pending = local.scalarInt(QStringLiteral("SELECT count(*) FROM central_holder_outbox"));
     if (!pending) return std::unexpected(pending.error());
     if (pending->value_or(0) > 0) return kPullPutOff;
-    QHash<qint64, qint64> noted;
     auto mine = local.query(QStringLiteral("SELECT CARDNO, CHANGED FROM central_holders"),
-                            [&noted](const Statement& st) {
-                                noted.insert(st.int64(0), st.int64(1));
-                                return 0;
-                            });
+                            [](const Statement& st) { return std::pair{st.int64(0), st.int64(1)}; });
     if (!mine) return std::unexpected(mine.error());
+    QHash<qint64, qint64> noted;
+    for (const auto& [card, changed] : *mine) noted.insert(card, changed);
     std::vector<qint64> fetch, remove;
     auto there = central.eachRow(QStringLiteral("SELECT CARDNO, CHANGED FROM staffs"), {},
                                  [&](const PgRow& r) {
@@ -278,10 +228,7 @@ Result<qint64> pull(Database& local, PgConnection& central) {
                      prefixed(kGroupColumns, QStringLiteral("g"))),
             [](const PgRow& r) {
                 Row out{holderOf(r), r.int64(kColumnCount)};
-                for (int i = 0; i < kGroupColumnCount; ++i)
-                    out.holder.groupRow.push_back(r.isNull(kColumnCount + 1 + i)
-                                                      ? std::nullopt
-                                                      : std::optional<QString>(r.text(kColumnCount + 1 + i)));
+                out.holder.groupRow = cellsOf(r, kColumnCount + 1, kGroupColumnCount);
                 out.holder.group = r.text(kColumnCount + 1);
                 return out;
             },
@@ -298,16 +245,9 @@ Result<qint64> pull(Database& local, PgConnection& central) {
         for (const bool changing : {true, false}) {
             auto st = local.prepare(changing ? update : insert);
             if (!st) return std::unexpected(st.error());
-            for (int i = 0; i < kColumnCount; ++i) {
-                if (i == kGroupColumn)
-                    st->bind(i + 1, group);
-                else if (i == kPhotoColumn && h.hasPhoto)
-                    st->bind(i + 1, h.photo);
-                else if (!h.values[size_t(i)])
-                    st->bind(i + 1, nullptr);
-                else
-                    st->bind(i + 1, *h.values[size_t(i)]);
-            }
+            bindCells(*st, h.values);
+            st->bind(kGroupColumn + 1, group);
+            if (h.hasPhoto) st->bind(kPhotoColumn + 1, h.photo);
             if (changing) st->bind(kColumnCount + 1, card);
             if (auto r = st->step(); !r) return std::unexpected(r.error());
             if (changing && local.changes() > 0) break;
@@ -334,11 +274,7 @@ Result<void> installHolderOutbox(Database& system) {
 }
 
 Result<void> stopHolderOutbox(Database& system) {
-    if (auto r = stopTableOutbox(system); !r) return r;
-    for (const char* name : {"central_holder_added", "central_holder_changed", "central_holder_removed"})
-        if (auto r = system.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name))); !r)
-            return r;
-    return {};
+    return dropCentralTriggers(system);  // the holders' and the shared tables' alike
 }
 
 HolderSync::HolderSync(QString systemPath, QByteArray systemKey, QString uri, QString console)

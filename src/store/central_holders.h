@@ -19,6 +19,8 @@ namespace tallyport {
 // Work groups travel by name: a group a holder names that the other side lacks is made there
 // with its hours. The pick list (PICKED) stays each console's own.
 Result<void> installHolderOutbox(Database& system);
+// Its triggers and the shared tables' dropped when no central database is set; what waits in
+// the outboxes is kept.
 Result<void> stopHolderOutbox(Database& system);
 
 class HolderSync {

@@ -1,5 +1,6 @@
 #include "store/central_migration.h"
 
+#include "store/central_rows.h"
 #include "store/central_shipper.h"
 #include "store/schema.h"
 
@@ -9,17 +10,8 @@
 namespace tallyport {
 namespace {
 
-const QString kGroupColumns = QStringLiteral(
-    "descx, wd_from_1, wd_to_1, wd_from_2, wd_to_2, sat_enable_1, sat_from_1, sat_to_1, "
-    "sat_enable_2, sat_from_2, sat_to_2, ot_min, ot_multi");
-constexpr int kGroupColumnCount = 13;
-const QString kStaffColumns = QStringLiteral(
-    "CARDNO, NAME, WORKGRP, TIMEGRP, ACCESSGRP, PHOTO, OFFLINE, PICKED, COM1, COM2, COM3, COM4, "
-    "COM5, COM6, COM7, COM8, MEMO");
-const QString kReaderColumns = QStringLiteral(
-    "PortNo, enable, ipaddr, ipport, \"desc\", mode, locktime, capture, outport, bpport, apb, "
-    "motion");
-constexpr int kReaderColumnCount = 12;
+using namespace central;
+
 constexpr int kMaxNameLength = 16;
 // Log rows go to the central database in COPY batches of this many.
 constexpr int kLogBatch = 20000;
@@ -30,52 +22,30 @@ PgValue valueOf(const Statement& st, int i) {
     return st.text(i);
 }
 
-struct Group {
-    qint64 id = 0;
-    QString name;
-    std::vector<PgValue> values;  // kGroupColumns
-};
-
-// The folder's groups mapped to the central ones: by the same spelling, then letter case
-// aside; one not there is made, its time table rows with it.
+// The folder's groups mapped to the central ones, found by name; one not there is made, its
+// time table rows with it.
 Result<QHash<qint64, qint64>> migrateGroups(Database& system, PgConnection& central,
                                             StaffImportCounts& counts) {
+    const int columns = columnCount(kGroupColumns);
     auto groups = system.query(
         QStringLiteral("SELECT id, %1 FROM gid ORDER BY id").arg(kGroupColumns),
-        [](const Statement& st) {
-            Group g{st.int64(0), st.text(1), {}};
-            for (int i = 1; i <= kGroupColumnCount; ++i) g.values.push_back(valueOf(st, i));
-            return g;
-        });
+        [columns](const Statement& st) { return std::pair{st.int64(0), cellsOf(st, 1, columns)}; });
     if (!groups) return std::unexpected(groups.error());
     QHash<qint64, qint64> map;
-    for (Group& g : *groups) {
-        auto found = central.scalarInt(
-            QStringLiteral("SELECT id FROM gid WHERE descx = ? UNION ALL "
-                           "SELECT id FROM gid WHERE lower(descx) = lower(?) LIMIT 1"),
-            g.name, g.name);
-        if (!found) return std::unexpected(found.error());
-        if (*found) {
-            map.insert(g.id, **found);
-            continue;
-        }
-        std::vector<PgValue> values = g.values;
-        qint64 id = 0;
-        auto inserted = central.eachRow(
-            QStringLiteral("INSERT INTO gid(%1) VALUES (%2) RETURNING id")
-                .arg(kGroupColumns, valueMarks(kGroupColumnCount)),
-            values, [&id](const PgRow& r) { id = r.int64(0); });
-        if (!inserted) return std::unexpected(inserted.error());
-        map.insert(g.id, id);
+    for (const auto& [localId, cells] : *groups) {
+        auto group = findOrMakeGroup(central, cells.front().value_or(QString()), cells);
+        if (!group) return std::unexpected(group.error());
+        map.insert(localId, group->id);
+        if (!group->made) continue;
         ++counts.groupsAdded;
         auto times = system.query(
             QStringLiteral("SELECT timein, timeout FROM timetbl WHERE gid = ? ORDER BY rowid"),
-            [](const Statement& st) { return std::pair{st.text(0), st.text(1)}; }, g.id);
+            [](const Statement& st) { return std::pair{st.text(0), st.text(1)}; }, localId);
         if (!times) return std::unexpected(times.error());
         for (const auto& [in, out] : *times)
             if (auto r = central.run(
                     QStringLiteral("INSERT INTO timetbl(gid, timein, timeout) VALUES (?, ?, ?)"),
-                    id, in, out);
+                    group->id, in, out);
                 !r)
                 return std::unexpected(r.error());
     }
@@ -89,7 +59,7 @@ Result<void> migrateHolders(Database& system, PgConnection& central,
     if (!st) return std::unexpected(st.error());
     const QString insert =
         QStringLiteral("INSERT INTO staffs(%1) VALUES (%2) ON CONFLICT (CARDNO) DO NOTHING")
-            .arg(kStaffColumns, valueMarks(17));
+            .arg(kStaffColumns, valueMarks(columnCount(kStaffColumns)));
     for (;;) {
         auto more = st->step();
         if (!more) return std::unexpected(more.error());
@@ -99,7 +69,7 @@ Result<void> migrateHolders(Database& system, PgConnection& central,
             continue;
         }
         std::vector<PgValue> v;
-        for (int i = 0; i < 17; ++i) v.push_back(valueOf(*st, i));
+        for (int i = 0; i < columnCount(kStaffColumns); ++i) v.push_back(valueOf(*st, i));
         v[2] = groups.value(st->int64(2), kDefaultGroupId);
         v[5] = st->isNull(5) ? PgValue(nullptr) : PgValue(st->blob(5));
         auto added = central.runValues(insert, v);
@@ -147,7 +117,7 @@ Result<int> migrateReaders(Database& system, PgConnection& central, const QStrin
         QStringLiteral("SELECT %1 FROM reader ORDER BY PortNo").arg(kReaderColumns),
         [](const Statement& st) {
             std::vector<PgValue> v;
-            for (int i = 0; i < kReaderColumnCount; ++i) v.push_back(valueOf(st, i));
+            for (int i = 0; i < columnCount(kReaderColumns); ++i) v.push_back(valueOf(st, i));
             return v;
         });
     if (!rows) return std::unexpected(rows.error());
@@ -157,7 +127,7 @@ Result<int> migrateReaders(Database& system, PgConnection& central, const QStrin
         v.insert(v.begin(), PgValue(console));
         if (auto r = central.runValues(
                 QStringLiteral("INSERT INTO reader(CONSOLE, %1) VALUES (%2)")
-                    .arg(kReaderColumns, valueMarks(kReaderColumnCount + 1)),
+                    .arg(kReaderColumns, valueMarks(columnCount(kReaderColumns) + 1)),
                 v);
             !r)
             return std::unexpected(r.error());

@@ -1,5 +1,6 @@
 #include "store/central_shipper.h"
 
+#include "store/central_rows.h"
 #include "store/central_schema.h"
 #include "store/pg_connection.h"
 
@@ -135,7 +136,7 @@ Result<void> installCentralOutbox(Database& log) {
 }
 
 Result<void> stopCentralOutbox(Database& log) {
-    return log.exec(QStringLiteral("DROP TRIGGER IF EXISTS central_outbox_fill"));
+    return central::dropCentralTriggers(log);
 }
 
 Result<qint64> centralOutboxWaiting(Database& log) {

@@ -1,5 +1,6 @@
 #include "store/central_tables.h"
 
+#include "store/central_rows.h"
 #include "store/schema.h"
 
 #include <QSet>
@@ -44,52 +45,18 @@ CREATE TRIGGER IF NOT EXISTS central_reader_changed AFTER UPDATE ON reader
   BEGIN INSERT INTO central_table_outbox(name) VALUES ('readers'); END;
 )sql";
 
-const QStringList kTriggers{
-    "central_passwd_added", "central_passwd_changed", "central_passwd_removed",
-    "central_iotime_added", "central_iotime_changed", "central_iotime_removed",
-    "central_gid_added",    "central_gid_changed",    "central_gid_removed",
-    "central_timetbl_added", "central_timetbl_changed", "central_timetbl_removed",
-    "central_reader_changed"};
-
 const QString kPasswd = QStringLiteral("passwd");
 const QString kPeriods = QStringLiteral("iotime");
 const QString kGroups = QStringLiteral("groups");
 const QString kReaders = QStringLiteral("readers");  // this console's own, sent only
-const QString kReaderColumns = QStringLiteral(
-    "PortNo, enable, ipaddr, ipport, \"desc\", mode, locktime, capture, outport, bpport, apb, motion");
-constexpr int kReaderColumnCount = 12;
 
-// The hours of a group after its name, as text (NULL kept as a null QString marker).
-const QString kHours = QStringLiteral(
-    "wd_from_1, wd_to_1, wd_from_2, wd_to_2, sat_enable_1, sat_from_1, sat_to_1, sat_enable_2, "
-    "sat_from_2, sat_to_2, ot_min, ot_multi");
-constexpr int kHourCount = 12;
 
-using Cells = std::vector<std::optional<QString>>;
+using namespace central;
+
+const int kHourCount = columnCount(kGroupHours);
+const int kReaderColumnCount = columnCount(kReaderColumns);
+
 using Rows = std::vector<Cells>;
-
-template <typename Row>
-Cells cellsOf(const Row& r, int from, int count) {
-    Cells c;
-    for (int i = from; i < from + count; ++i)
-        c.push_back(r.isNull(i) ? std::nullopt : std::optional<QString>(r.text(i)));
-    return c;
-}
-
-std::vector<PgValue> pgValues(const Cells& cells) {
-    std::vector<PgValue> v;
-    for (const auto& c : cells) v.push_back(c ? PgValue(*c) : PgValue(nullptr));
-    return v;
-}
-
-void bindCells(Statement& st, const Cells& cells, int first = 1) {
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (cells[i])
-            st.bind(first + int(i), *cells[i]);
-        else
-            st.bind(first + int(i), nullptr);
-    }
-}
 
 // A plain table's rows in one order, for comparing and copying.
 struct Plain {
@@ -129,7 +96,7 @@ template <typename Db, typename Row>
 Result<Groups> groupsOf(Db& db) {
     Groups out;
     std::map<qint64, QString> names;
-    auto rows = db.query(QStringLiteral("SELECT id, descx, %1 FROM gid").arg(kHours),
+    auto rows = db.query(QStringLiteral("SELECT id, descx, %1 FROM gid").arg(kGroupHours),
                          [](const Row& r) {
                              return std::tuple{r.int64(0), r.text(1), cellsOf(r, 2, kHourCount)};
                          });
@@ -165,7 +132,7 @@ Result<void> sendGroups(Database& local, PgConnection& central) {
         std::vector<PgValue> values = pgValues(g.hours);
         values.emplace_back(name);
         QStringList sets;
-        for (const QString& c : kHours.split(QStringLiteral(", "))) sets << c + QStringLiteral(" = ?");
+        for (const QString& c : kGroupHours.split(QStringLiteral(", "))) sets << c + QStringLiteral(" = ?");
         auto changed = central.runValues(
             QStringLiteral("UPDATE gid SET %1 WHERE descx = ?").arg(sets.join(QStringLiteral(", "))), values);
         if (!changed) return std::unexpected(changed.error());
@@ -173,7 +140,7 @@ Result<void> sendGroups(Database& local, PgConnection& central) {
             std::vector<PgValue> add{PgValue(name)};
             for (auto& v : pgValues(g.hours)) add.push_back(v);
             if (auto r = central.runValues(QStringLiteral("INSERT INTO gid(descx, %1) VALUES (%2)")
-                                               .arg(kHours, valueMarks(kHourCount + 1)),
+                                               .arg(kGroupHours, valueMarks(kHourCount + 1)),
                                            add);
                 !r)
                 return std::unexpected(r.error());
@@ -205,7 +172,7 @@ Result<void> takeGroups(Database& local, PgConnection& central) {
     if (!mine) return std::unexpected(mine.error());
     if (sameGroups(*mine, *theirs)) return {};
     QStringList sets;
-    for (const QString& c : kHours.split(QStringLiteral(", "))) sets << c + QStringLiteral(" = ?");
+    for (const QString& c : kGroupHours.split(QStringLiteral(", "))) sets << c + QStringLiteral(" = ?");
     for (const auto& [name, g] : *theirs) {
         auto st = local.prepare(QStringLiteral("UPDATE gid SET %1 WHERE descx = ?").arg(sets.join(QStringLiteral(", "))));
         if (!st) return std::unexpected(st.error());
@@ -214,7 +181,7 @@ Result<void> takeGroups(Database& local, PgConnection& central) {
         if (auto r = st->step(); !r) return std::unexpected(r.error());
         if (local.changes() == 0) {
             auto add = local.prepare(QStringLiteral("INSERT INTO gid(descx, %1) VALUES (%2)")
-                                         .arg(kHours, valueMarks(kHourCount + 1)));
+                                         .arg(kGroupHours, valueMarks(kHourCount + 1)));
             if (!add) return std::unexpected(add.error());
             add->bind(1, name);
             bindCells(*add, g.hours, 2);
@@ -305,12 +272,6 @@ Result<void> installTableOutbox(Database& system) {
     if (auto r = system.exec(QString::fromUtf8(kOutbox)); !r) return r;
     // The console's reader rows go there at each start, whatever happened meanwhile.
     return system.exec(QStringLiteral("INSERT INTO central_table_outbox(name) VALUES ('readers')"));
-}
-
-Result<void> stopTableOutbox(Database& system) {
-    for (const QString& name : kTriggers)
-        if (auto r = system.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name); !r) return r;
-    return {};
 }
 
 Result<int> pushSharedTables(Database& local, PgConnection& central, const QString& console) {

@@ -12,7 +12,6 @@ namespace tallyport {
 // whole table; the others take it in when the database announces it. A group removed at one
 // console goes everywhere unless a holder still belongs to it there.
 Result<void> installTableOutbox(Database& system);
-Result<void> stopTableOutbox(Database& system);
 
 // Sends the tables noted as changed here, and this console's reader rows when its setup
 // changed; the tables sent.

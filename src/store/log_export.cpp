@@ -45,12 +45,7 @@ Result<LogNames> LogNames::read(Database& src) {
                       return std::pair{st.integer(0), Holder{st.text(1), st.text(2), {}}};
                   });
     if (!holders) return std::unexpected(databaseError(holders.error()));
-    // The quoted pair of the text lines is made once per holder: a log of two million rows
-    // names the same few hundred holders again and again.
-    for (auto& [card, h] : *holders) {
-        h.quoted = quotedPair(h.name, h.group);
-        names.m_holders.insert(card, std::move(h));
-    }
+    for (auto& [card, h] : *holders) names.addHolder(card, std::move(h.name), std::move(h.group));
     names.m_lockTexts = QStringList(kReaderCount + 1, QString());
     names.m_lockTexts[0] = tallyport::lockText(0, {});
     auto readers =
@@ -61,6 +56,13 @@ Result<LogNames> LogNames::read(Database& src) {
     for (const auto& [port, desc] : *readers)
         if (port >= 1 && port <= kReaderCount) names.m_lockTexts[port] = desc;
     return names;
+}
+
+// The quoted pair of the text lines is made once per holder: a log of two million rows names
+// the same few hundred holders again and again.
+void LogNames::addHolder(int card, QString name, QString group) {
+    QByteArray quoted = quotedPair(name, group);
+    m_holders.insert(card, Holder{std::move(name), std::move(group), std::move(quoted)});
 }
 
 const LogNames::Holder* LogNames::holder(int cardNo) const {
@@ -84,20 +86,23 @@ std::optional<StoredTime> parseStoredTime(QStringView text) {
     return StoredTime{y, mo, d, ((h * 60 + mi) * 60 + s) * 1000LL + ms};
 }
 
+LogDayConditions logDayConditions(const std::optional<LogDays>& days) {
+    LogDayConditions c;
+    if (days && days->from.isValid()) {
+        c.where << QStringLiteral("SYSTIME >= ?");
+        c.values << wholeDayRange(days->from, days->from).first;
+    }
+    if (days && days->to.isValid()) {
+        c.where << QStringLiteral("SYSTIME < ?");
+        c.values << wholeDayRange(days->to, days->to).second;
+    }
+    return c;
+}
+
 Result<qint64> walkLog(Database& att, const std::optional<LogDays>& days, qint64 total,
                        WorkContext* work,
                        const std::function<Result<void>(const LogExportRow&)>& each) {
-    // Whole days, bounded by the stored texts of their midnights.
-    QStringList where;
-    QStringList bounds;
-    if (days && days->from.isValid()) {
-        where << QStringLiteral("SYSTIME >= ?");
-        bounds << wholeDayRange(days->from, days->from).first;
-    }
-    if (days && days->to.isValid()) {
-        where << QStringLiteral("SYSTIME < ?");
-        bounds << wholeDayRange(days->to, days->to).second;
-    }
+    const auto [where, bounds] = logDayConditions(days);
     QString sql = QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK FROM recorder");
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     // The order of the (SYSTIME, CARDNO) index: "SYSTIME, rowid" would sort every row again.
@@ -202,7 +207,6 @@ Result<qint64> writeLogTextOf(const LogNames& names, const QString& path, const 
 
 Result<qint64> writeLogText(Database& att, Database& src, const QString& path,
                             const std::optional<LogDays>& days, qint64 total, WorkContext* work) {
-    if (auto own = checkOutputTarget(path); !own) return std::unexpected(own.error());
     const auto names = LogNames::read(src);
     if (!names) return std::unexpected(names.error());
     return writeLogTextOf(*names, path, [&](const auto& each) {

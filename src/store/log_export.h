@@ -40,6 +40,8 @@ public:
     const QString& lockText(int value) const;
 
 private:
+    void addHolder(int card, QString name, QString group);
+
     QHash<int, Holder> m_holders;
     QStringList m_lockTexts;  // 0 .. 8
     QString m_error = QStringLiteral("ERROR");
@@ -68,6 +70,14 @@ struct StoredTime {
     QDate date() const { return QDate(year, month, day); }  // invalid for a 30th of February
 };
 std::optional<StoredTime> parseStoredTime(QStringView text);
+
+// The conditions on SYSTIME of whole days ("SYSTIME >= ?", "SYSTIME < ?") and their values,
+// the stored texts of the days' midnights; none for an open end.
+struct LogDayConditions {
+    QStringList where;
+    QStringList values;
+};
+LogDayConditions logDayConditions(const std::optional<LogDays>& days);
 
 // Hands each row of the log in time order to `each` (rows of one time by card number, then in
 // the order they were stored: the order of the log's time index, read without sorting).

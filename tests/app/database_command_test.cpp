@@ -29,12 +29,16 @@ protected:
         uri = server.freshDatabase();
         ASSERT_FALSE(uri.isEmpty());
     }
-    Ran tallyport(const QStringList& args) {
+    // `tallyport ARGS`, and `tallyport database ARGS`.
+    static Ran program(const QStringList& args) {
         QProcess p;
-        p.start(BuiltProgram(QStringLiteral("tallyport")), QStringList{QStringLiteral("database")} + args);
+        p.start(BuiltProgram(QStringLiteral("tallyport")), args);
         if (!p.waitForFinished(120000)) return {};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+    Ran tallyport(const QStringList& args) {
+        return program(QStringList{QStringLiteral("database")} + args);
     }
     PgConnection central() {
         auto c = PgConnection::open(uri);
@@ -148,12 +152,8 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
 
     QTemporaryDir out;
     const auto backup = [&](const QStringList& args) {
-        QProcess p;
-        p.start(BuiltProgram(QStringLiteral("tallyport")),
-                QStringList{QStringLiteral("backup")} + args + QStringList{QStringLiteral("--database"), uri});
-        p.waitForFinished(60000);
-        return Ran{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
+        return program(QStringList{QStringLiteral("backup")} + args +
+                       QStringList{QStringLiteral("--database"), uri});
     };
     const QString logFile = out.filePath(QStringLiteral("central-log.db"));
     Ran r = backup({QStringLiteral("log"), logFile});
@@ -180,11 +180,9 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
     TempDataDir other;
     for (const auto& [kind, file] : {std::pair{QStringLiteral("log"), logFile},
                                      std::pair{QStringLiteral("sys"), sysFile}}) {
-        QProcess p;
-        p.start(BuiltProgram(QStringLiteral("tallyport")),
-                {QStringLiteral("restore"), kind, file, QStringLiteral("--data-dir"), other.path()});
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), kExitDone) << p.readAllStandardError().toStdString();
+        const Ran restored =
+            program({QStringLiteral("restore"), kind, file, QStringLiteral("--data-dir"), other.path()});
+        EXPECT_EQ(restored.code, kExitDone) << restored.err.toStdString();
     }
     auto restored = Database::open(other.path() + QStringLiteral("/attend.db"), kLogKey,
                                    Database::Mode::ReadOnly);
@@ -210,11 +208,7 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
                                      "('2026-03-02 09:00:00', 11, 1, 'south')")));
     QTemporaryDir out;
     const auto exportText = [&](const QStringList& args) {
-        QProcess p;
-        p.start(BuiltProgram(QStringLiteral("tallyport")), QStringList{QStringLiteral("export"), QStringLiteral("text")} + args);
-        p.waitForFinished(60000);
-        return Ran{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                   QString::fromUtf8(p.readAllStandardError())};
+        return program(QStringList{QStringLiteral("export"), QStringLiteral("text")} + args);
     };
     const auto read = [](const QString& path) {
         QFile f(path);
@@ -235,11 +229,9 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
                                     "2026/Mar/02 08:00:00 000000099 \"[NO NAME]\" \"[NO GROUP]\" {IN}\r\n"
                                     "2026/Mar/02 09:00:00 000000011 \"Ann\" \"Night\" {IN}\r\n"));
     EXPECT_EQ(exportText({all, QStringLiteral("--database"), uri, QStringLiteral("--console")}).code, kExitUsage);
-    QProcess xls;
-    xls.start(BuiltProgram(QStringLiteral("tallyport")),
-              {QStringLiteral("export"), QStringLiteral("xls"), all, QStringLiteral("--database"), uri});
-    xls.waitForFinished(30000);
-    EXPECT_EQ(xls.exitCode(), kExitUsage);
+    EXPECT_EQ(program({QStringLiteral("export"), QStringLiteral("xls"), all, QStringLiteral("--database"), uri})
+                  .code,
+              kExitUsage);
 }
 
 // Without a recorder, status reads from the files how many punches wait for the central
@@ -248,13 +240,9 @@ TEST_F(DatabaseCommand, StatusWithoutARecorderCountsThePunchesWaiting) {
     ASSERT_TRUE(installCentralOutbox(data.att()));
     addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
     addLog(QStringLiteral("2026-03-02 08:01:00"), 12);
-    QProcess p;
-    p.start(BuiltProgram(QStringLiteral("tallyport")),
-            {QStringLiteral("status"), QStringLiteral("--data-dir"), dir.path()});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), kExitConsoleRunning);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput())
-                    .contains(QStringLiteral("Central database: 2 punches waiting in the log's outbox")));
+    const Ran r = program({QStringLiteral("status"), QStringLiteral("--data-dir"), dir.path()});
+    EXPECT_EQ(r.code, kExitConsoleRunning);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Central database: 2 punches waiting in the log's outbox")));
 }
 
 TEST_F(DatabaseCommand, BadUsageAndRefusalsSayWhy) {
