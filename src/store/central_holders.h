@@ -43,8 +43,9 @@ public:
 
     // How often the outbox is looked at; the database's announcements wake it sooner.
     static constexpr int kLookMs = 500;
-    // A full comparison with the database at least this often, announced or not.
-    static constexpr int kFullLookMs = 60000;
+    // A full comparison with the database at least this often, announced or not: an
+    // announcement lost with a connection delays a change by this much at most.
+    static constexpr int kFullLookMs = 5000;
 
 private:
     void run();

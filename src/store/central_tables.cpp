@@ -4,6 +4,7 @@
 #include "store/schema.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QStringList>
 #include <map>
 #include <vector>
@@ -283,7 +284,23 @@ Result<int> pushSharedTables(Database& local, PgConnection& central, const QStri
     if (!names) return std::unexpected(names.error());
     PgTransaction tx(central);
     if (!tx.begun()) return std::unexpected(tx.beginResult().error());
+    std::vector<QString> skipped;
     for (const QString& name : *names) {
+        // A table this console never had from there, which another console has shared
+        // meanwhile: that one stands, and the next look takes it in (the change numbers' row
+        // is locked, so two consoles joining at once do not both send theirs).
+        if (name != kReaders) {
+            auto base = central.scalarInt(
+                QStringLiteral("SELECT changed FROM shared_changes WHERE name = ? FOR UPDATE"), name);
+            if (!base) return std::unexpected(base.error());
+            auto mine = local.scalarInt(
+                QStringLiteral("SELECT count(*) FROM central_tables WHERE name = ?"), name);
+            if (!mine) return std::unexpected(mine.error());
+            if (mine->value_or(0) == 0 && base->value_or(0) != 0) {
+                skipped.push_back(name);
+                continue;
+            }
+        }
         const auto plain = plainTables().find(name);
         auto sent = plain != plainTables().end() ? sendPlain(local, central, plain->second)
                     : name == kGroups           ? sendGroups(local, central)
@@ -293,6 +310,7 @@ Result<int> pushSharedTables(Database& local, PgConnection& central, const QStri
     }
     std::vector<std::pair<QString, qint64>> changes;
     for (const QString& name : *names) {
+        if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
         auto c = changeOf(central, name);
         if (!c) return std::unexpected(c.error());
         changes.emplace_back(name, *c);
@@ -330,9 +348,16 @@ Result<int> pullSharedTables(Database& local, PgConnection& central) {
     auto before = local.scalarInt(QStringLiteral("SELECT coalesce(max(seq), 0) FROM central_table_outbox"));
     if (!before) return std::unexpected(before.error());
     int taken = 0;
+    QStringList toSend;
     for (const auto& [name, changed] : *theirs) {
         const auto it = noted.find(name);
         if (it != noted.end() && it->second == changed) continue;
+        // A table no console has shared yet: this console's own goes there, rather than the
+        // empty one there replacing it.
+        if (it == noted.end() && changed == 0) {
+            toSend << name;
+            continue;
+        }
         const auto plain = plainTables().find(name);
         auto took = plain != plainTables().end() ? takePlain(local, central, plain->second)
                     : name == kGroups           ? takeGroups(local, central)
@@ -344,6 +369,9 @@ Result<int> pullSharedTables(Database& local, PgConnection& central) {
     // What this took in is no change of this console's own.
     if (auto r = local.run(QStringLiteral("DELETE FROM central_table_outbox WHERE seq > ?"), before->value_or(0)); !r)
         return std::unexpected(r.error());
+    for (const QString& name : toSend)
+        if (auto r = local.run(QStringLiteral("INSERT INTO central_table_outbox(name) VALUES (?)"), name); !r)
+            return std::unexpected(r.error());
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());
     return taken;
 }

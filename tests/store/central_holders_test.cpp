@@ -116,7 +116,14 @@ TEST_F(SharedHolders, PasswordsPeriodsAndGroupHoursAreSharedToo) {
                    southHas(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'DEFAULT' AND ot_min = 45"));
         },
         10000))
-        << north.sync->state().problem.toStdString() << " / " << south.sync->state().problem.toStdString();
+        << north.sync->state().problem.toStdString() << " / " << south.sync->state().problem.toStdString()
+        << " south: pin " << southHas(QStringLiteral("SELECT count(*) FROM passwd WHERE \"KEY\" = 'MASTERPIN'"))
+        << " periods " << southHas(QStringLiteral("SELECT count(*) FROM iotime"))
+        << " night " << southHas(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'Night'"))
+        << " default " << southHas(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'DEFAULT' AND ot_min = 45"))
+        << " central: pin " << central.scalarInt(QStringLiteral("SELECT count(*) FROM passwd"))->value_or(-1)
+        << " groups " << central.scalarInt(QStringLiteral("SELECT count(*) FROM gid"))->value_or(-1)
+        << " north outbox " << north.db.scalarInt(QStringLiteral("SELECT count(*) FROM central_table_outbox"))->value_or(-1);
 
     // Removed at south while nobody belongs to it: gone at north too; the default group, which
     // holders belong to, stays.
