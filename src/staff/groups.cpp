@@ -68,7 +68,7 @@ Result<QString> GroupName(Database& src, int id) {
 
 Result<int> GroupId(Database& src, const QString& name) {
     // An exact match wins over one that differs only in letter case.
-    auto id = src.scalarInt(QStringLiteral("SELECT id FROM gid WHERE descx = ? COLLATE NOCASE "
+    auto id = src.scalarInt(QStringLiteral("SELECT id FROM gid WHERE lower(descx) = lower(?) "
                                            "ORDER BY descx = ? DESC, id LIMIT 1"),
                             name, name);
     if (!id) return std::unexpected(id.error());

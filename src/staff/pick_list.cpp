@@ -25,7 +25,7 @@ StaffScopeQuery staffScopeLines(StaffScope scope, int groupId, const QString& co
                 q.lines << QStringLiteral("where WORKGRP=?");
                 q.groupId = groupId;
             } else {
-                q.lines << QStringLiteral("where 0");
+                q.lines << QStringLiteral("where 1=0");
             }
             q.lines << QStringLiteral("order by NAME");
             break;

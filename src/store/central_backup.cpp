@@ -119,8 +119,8 @@ Result<qint64> backupCentralLog(PgConnection& central, const QString& target,
             if (!st) return std::unexpected(st.error());
             Result<void> stored;
             auto read = central.eachRow(
-                QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK, id FROM recorder "
-                               "WHERE id > ? AND %1 ORDER BY id LIMIT %2")
+                QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK, rowid FROM recorder "
+                               "WHERE rowid > ? AND %1 ORDER BY rowid LIMIT %2")
                     .arg(which)
                     .arg(kLogBatch),
                 values, [&](const PgRow& r) {

@@ -162,6 +162,34 @@ CREATE TRIGGER timetbl_changed AFTER INSERT OR UPDATE OR DELETE ON timetbl
   FOR EACH STATEMENT EXECUTE FUNCTION tallyport_table_changed('groups');
 )sql";
 
+// Version 4: the store's statements read the same on both engines. The row numbers that order
+// rows of one time, and pick a time table's period, go by the name the files give them; times,
+// names and group names compare and sort by their bytes, as in the files (and whatever locale
+// the database was made with); the log's row count is kept, not counted per request.
+const char* const kFileOrder = R"sql(
+ALTER TABLE recorder RENAME COLUMN id TO rowid;
+ALTER TABLE timetbl ADD COLUMN rowid bigint GENERATED ALWAYS AS IDENTITY;
+ALTER TABLE recorder ALTER COLUMN SYSTIME TYPE text COLLATE "C";
+ALTER TABLE staffs ALTER COLUMN NAME TYPE text COLLATE "C";
+ALTER TABLE gid ALTER COLUMN descx TYPE text COLLATE "C";
+CREATE TABLE recorder_count (n bigint NOT NULL);
+INSERT INTO recorder_count(n) SELECT count(*) FROM recorder;
+CREATE FUNCTION tallyport_rows_added() RETURNS trigger AS $$
+BEGIN
+  UPDATE recorder_count SET n = n + (SELECT count(*) FROM added);
+  RETURN NULL;
+END $$ LANGUAGE plpgsql;
+CREATE FUNCTION tallyport_rows_removed() RETURNS trigger AS $$
+BEGIN
+  UPDATE recorder_count SET n = n - (SELECT count(*) FROM removed);
+  RETURN NULL;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER recorder_added AFTER INSERT ON recorder REFERENCING NEW TABLE AS added
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_rows_added();
+CREATE TRIGGER recorder_removed AFTER DELETE ON recorder REFERENCING OLD TABLE AS removed
+  FOR EACH STATEMENT EXECUTE FUNCTION tallyport_rows_removed();
+)sql";
+
 // Upgrade steps are cumulative: step n takes the database from version n to n + 1. A new
 // database is made at version 1 and brought up by the same steps.
 using Step = std::function<Result<void>(PgConnection&)>;
@@ -169,11 +197,13 @@ const std::vector<Step>& upgradeSteps() {
     static const std::vector<Step> steps{
         [](PgConnection& db) { return db.exec(QString::fromUtf8(kHolderChanges)); },
         [](PgConnection& db) { return db.exec(QString::fromUtf8(kTableChanges)); },
+        [](PgConnection& db) { return db.exec(QString::fromUtf8(kFileOrder)); },
     };
     return steps;
 }
 
-Result<std::optional<int>> versionOf(PgConnection& db) {
+template <typename Connection>
+Result<std::optional<int>> versionOf(Connection& db) {
     auto table = db.scalarInt(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables "
                                              "WHERE schemaname = current_schema() AND "
                                              "tablename = 'tallyport_schema'"));
@@ -213,7 +243,10 @@ Result<CentralInit> initCentralSchema(PgConnection& db) {
     return done;
 }
 
-Result<void> checkCentralSchema(PgConnection& db, const QString& uri) {
+namespace {
+
+template <typename Connection>
+Result<void> checkVersion(Connection& db, const QString& uri) {
     auto found = versionOf(db);
     if (!found) return std::unexpected(found.error());
     if (!*found) return fail(kNotInitialisedText.arg(uri));
@@ -222,6 +255,16 @@ Result<void> checkCentralSchema(PgConnection& db, const QString& uri) {
     if (**found > kCentralSchemaVersion)
         return fail(kNewerText.arg(**found).arg(kCentralSchemaVersion));
     return {};
+}
+
+}  // namespace
+
+Result<void> checkCentralSchema(PgConnection& db, const QString& uri) {
+    return checkVersion(db, uri);
+}
+
+Result<void> checkCentralSchema(Database& db, const QString& uri) {
+    return checkVersion(db, uri);
 }
 
 }  // namespace tallyport

@@ -2,12 +2,13 @@
 
 #include "base/error.h"
 #include "store/pg_connection.h"
+#include "store/sqlcipher_db.h"
 
 namespace tallyport {
 
 // The central database's schema version: a later program upgrades an older database in one
 // transaction, as it upgrades the SQLCipher files; a newer one is refused.
-inline constexpr int kCentralSchemaVersion = 3;
+inline constexpr int kCentralSchemaVersion = 4;
 // What a console listens to: a holder was added, changed or removed.
 inline const QString kHoldersChannel = QStringLiteral("tallyport_holders");
 
@@ -22,6 +23,7 @@ Result<CentralInit> initCentralSchema(PgConnection& db);
 
 // Ready for work: at this program's version. Says what to do when it is not.
 Result<void> checkCentralSchema(PgConnection& db, const QString& uri);
+Result<void> checkCentralSchema(Database& db, const QString& uri);
 
 // "CONSOLE: description" where more than one console records; the description alone where one.
 inline const QString kConsoleReaderSeparator = QStringLiteral(": ");

@@ -36,6 +36,20 @@ int digits(QStringView s, qsizetype at, int n) {
 
 }  // namespace
 
+namespace {
+
+// The central database orders rows of one time and card as they were stored; a file's time
+// index does that by itself (and sorting two million rows again would cost seconds).
+QString logRowsSql(Engine e, const QStringList& where) {
+    QString sql = QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK, %1 FROM recorder")
+                      .arg(consoleColumn(e));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return sql + (e == Engine::PostgreSql ? QStringLiteral(" ORDER BY SYSTIME, CARDNO, rowid")
+                                          : QStringLiteral(" ORDER BY SYSTIME, CARDNO"));
+}
+
+}  // namespace
+
 Result<LogNames> LogNames::read(Database& src) {
     LogNames names;
     auto holders =
@@ -46,15 +60,9 @@ Result<LogNames> LogNames::read(Database& src) {
                   });
     if (!holders) return std::unexpected(databaseError(holders.error()));
     for (auto& [card, h] : *holders) names.addHolder(card, std::move(h.name), std::move(h.group));
-    names.m_lockTexts = QStringList(kReaderCount + 1, QString());
-    names.m_lockTexts[0] = tallyport::lockText(0, {});
-    auto readers =
-        src.query(QStringLiteral("SELECT PortNo, \"desc\" FROM reader"), [](const Statement& st) {
-            return std::pair{st.integer(0), st.text(1)};
-        });
+    auto readers = ReaderNames::read(src);
     if (!readers) return std::unexpected(databaseError(readers.error()));
-    for (const auto& [port, desc] : *readers)
-        if (port >= 1 && port <= kReaderCount) names.m_lockTexts[port] = desc;
+    names.m_readers = std::move(*readers);
     return names;
 }
 
@@ -68,10 +76,6 @@ void LogNames::addHolder(int card, QString name, QString group) {
 const LogNames::Holder* LogNames::holder(int cardNo) const {
     const auto it = m_holders.constFind(cardNo);
     return it == m_holders.constEnd() ? nullptr : &*it;
-}
-
-const QString& LogNames::lockText(int value) const {
-    return value >= 0 && value <= kReaderCount ? m_lockTexts[value] : m_error;
 }
 
 std::optional<StoredTime> parseStoredTime(QStringView text) {
@@ -102,11 +106,13 @@ LogDayConditions logDayConditions(const std::optional<LogDays>& days) {
 Result<qint64> walkLog(Database& att, const std::optional<LogDays>& days, qint64 total,
                        WorkContext* work,
                        const std::function<Result<void>(const LogExportRow&)>& each) {
-    const auto [where, bounds] = logDayConditions(days);
-    QString sql = QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK FROM recorder");
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    // The order of the (SYSTIME, CARDNO) index: "SYSTIME, rowid" would sort every row again.
-    auto st = att.prepare(sql + QStringLiteral(" ORDER BY SYSTIME, CARDNO"));
+    auto [where, bounds] = logDayConditions(days);
+    // A console's own log holds its rows alone.
+    if (days && !days->console.isEmpty() && att.engine() == Engine::PostgreSql) {
+        where << QStringLiteral("CONSOLE = ?");
+        bounds << days->console;
+    }
+    auto st = att.prepare(logRowsSql(att.engine(), where));
     if (!st) return std::unexpected(databaseError(st.error()));
     for (int i = 0; i < bounds.size(); ++i) st->bind(i + 1, bounds[i]);
     LogExportRow row;
@@ -123,6 +129,7 @@ Result<qint64> walkLog(Database& att, const std::optional<LogDays>& days, qint64
         row.mode = st->integer(2);
         row.reader = st->integer(3);
         row.lock = st->integer(4);
+        row.console = st->text(5);
         if (auto r = each(row); !r) return std::unexpected(r.error());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.h"
+#include "store/reader_names.h"
 #include "store/sqlcipher_db.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 namespace tallyport {
 
 class WorkContext;
-class PgConnection;
 
 inline const QString kNoName = QStringLiteral("[NO NAME]");
 inline const QString kNoGroup = QStringLiteral("[NO GROUP]");
@@ -26,8 +26,6 @@ inline const QString kFileLocked = QStringLiteral("File locked and cannot be use
 class LogNames {
 public:
     static Result<LogNames> read(Database& src);
-    // The same of the central database: every holder, and the readers of `console`.
-    static Result<LogNames> read(PgConnection& central, const QString& console);
 
     struct Holder {
         QString name;
@@ -36,15 +34,17 @@ public:
     };
     // Nothing for a card without a holder.
     const Holder* holder(int cardNo) const;
-    // READER and LOCK as text: "DENIED", the reader's description, "ERROR".
-    const QString& lockText(int value) const;
+    // READER and LOCK as text: "DENIED", the description of the reader of `console` (on the
+    // central database; empty on a console's own log), "ERROR".
+    const QString& lockText(int value, const QString& console = {}) const {
+        return m_readers.text(value, console);
+    }
 
 private:
     void addHolder(int card, QString name, QString group);
 
     QHash<int, Holder> m_holders;
-    QStringList m_lockTexts;  // 0 .. 8
-    QString m_error = QStringLiteral("ERROR");
+    ReaderNames m_readers;
 };
 
 // One row as stored.
@@ -54,13 +54,15 @@ struct LogExportRow {
     int mode = 0;
     int reader = 0;
     int lock = 0;
+    QString console;  // the central database's; empty on a console's own log
 };
 
 // The days a command-line export is limited to (the menus take the whole log); an invalid
-// date leaves that end open.
+// date leaves that end open. On the central database it may name one console's rows.
 struct LogDays {
     QDate from;
     QDate to;
+    QString console;  // empty: every console's
 };
 
 // The date and time of a stored SYSTIME, read without a date parser (two million rows).
@@ -86,11 +88,6 @@ LogDayConditions logDayConditions(const std::optional<LogDays>& days);
 Result<qint64> walkLog(Database& att, const std::optional<LogDays>& days, qint64 total,
                        WorkContext* work,
                        const std::function<Result<void>(const LogExportRow&)>& each);
-
-// The same of the central database: every console's rows, or those of `console` when given.
-Result<qint64> walkCentralLog(PgConnection& central, const QString& console,
-                              const std::optional<LogDays>& days, WorkContext* work,
-                              const std::function<Result<void>(const LogExportRow&)>& each);
 
 // The text file of the rows `walk` hands over, names from `names`; replaces `path` only once
 // it is whole. The rows written; fails with msg::NoRecord when there were none.

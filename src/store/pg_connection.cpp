@@ -51,6 +51,10 @@ struct Parameters {
 
 }  // namespace
 
+QString PgRow::columnName(int i) const {
+    return QString::fromUtf8(PQfname(m_result, i));
+}
+
 int PgRow::columnCount() const {
     return PQnfields(m_result);
 }
@@ -245,8 +249,7 @@ Result<void> PgConnection::eachRow(const QString& sql, const std::vector<PgValue
     return {};
 }
 
-Result<void> PgConnection::stream(const QString& sql, const std::vector<PgValue>& values,
-                                  const std::function<bool(const PgRow&)>& onRow) {
+Result<void> PgConnection::sendForRows(const QString& sql, const std::vector<PgValue>& values) {
     if (!m_conn) return fail(QStringLiteral("The central database is not open."));
     const QByteArray text = numberedPlaceholders(sql).toUtf8();
     const Parameters p(values);
@@ -254,18 +257,35 @@ Result<void> PgConnection::stream(const QString& sql, const std::vector<PgValue>
                            p.lengths.data(), p.formats.data(), 0))
         return std::unexpected(failure(QStringLiteral("The query could not be sent.")));
     PQsetSingleRowMode(m_conn);
-    bool wanted = true;
-    Result<void> outcome;
-    while (pg_result* r = PQgetResult(m_conn)) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (wanted && outcome) wanted = onRow(PgRow(r, 0));
-        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && outcome) {
-            outcome = std::unexpected(Error{serverText(PQresultErrorMessage(r))});
-        }
-        PQclear(r);
+    return {};
+}
+
+std::shared_ptr<pg_result> PgConnection::nextAnswer() {
+    pg_result* r = m_conn ? PQgetResult(m_conn) : nullptr;
+    if (!r) return {};
+    return std::shared_ptr<pg_result>(r, &PQclear);
+}
+
+PgConnection::AnswerKind PgConnection::kindOf(const pg_result* answer) {
+    switch (PQresultStatus(answer)) {
+        case PGRES_SINGLE_TUPLE: return AnswerKind::Row;
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK: return AnswerKind::End;
+        default: return AnswerKind::Failed;
     }
-    return outcome;
+}
+
+QString PgConnection::failureOf(const pg_result* answer) {
+    const char* why = PQresultErrorMessage(answer);
+    return why && why[0] ? serverText(why) : QStringLiteral("The central database did not answer.");
+}
+
+qint64 PgConnection::changedRows(const pg_result* answer) {
+    return QByteArray(PQcmdTuples(const_cast<pg_result*>(answer))).toLongLong();
+}
+
+bool PgConnection::inTransaction() const {
+    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
 }
 
 Result<void> PgConnection::copyIn(const QString& copySql, const QByteArray& lines) {

@@ -43,6 +43,7 @@ public:
     double real(int i) const;
     QString text(int i) const;
     QByteArray blob(int i) const;
+    QString columnName(int i) const;
 
 private:
     const pg_result* m_result;
@@ -113,10 +114,19 @@ public:
     Result<void> eachRow(const QString& sql, const std::vector<PgValue>& values,
                          const std::function<void(const PgRow&)>& onRow);
 
-    // Every row of a long answer, handed over as it arrives rather than held whole; `onRow`
-    // answers false to stop (the rest is read and dropped).
-    Result<void> stream(const QString& sql, const std::vector<PgValue>& values,
-                        const std::function<bool(const PgRow&)>& onRow);
+    // A statement sent for its rows to be read one by one as they arrive: nextAnswer() hands
+    // each over (a row of its own, then the end), and nothing once all is read. Until then
+    // the connection takes no other statement.
+    Result<void> sendForRows(const QString& sql, const std::vector<PgValue>& values);
+    std::shared_ptr<pg_result> nextAnswer();
+    enum class AnswerKind { Row, End, Failed };
+    static AnswerKind kindOf(const pg_result* answer);
+    static QString failureOf(const pg_result* answer);
+    // The rows a statement's answer says it changed.
+    static qint64 changedRows(const pg_result* answer);
+    // Inside a transaction (or a failed one not yet rolled back).
+    bool inTransaction() const;
+
 
     // `copySql` (COPY … FROM STDIN) fed with `lines`, each one row in COPY's text form.
     Result<void> copyIn(const QString& copySql, const QByteArray& lines);

@@ -16,15 +16,24 @@ struct sqlite3_stmt;
 
 namespace tallyport {
 
+// The engines a Database speaks: a keyed SQLCipher file, or the central PostgreSQL database.
+enum class Engine { SqlCipher, PostgreSql };
+
+class PgConnection;
+struct CentralLink;  // a central connection shared by a Database and its statements
+struct CentralAnswer;
+
 // A prepared statement. Values are bound by position, from 1; columns are read by index or
-// by name (names compare without regard to case, as the store's names do).
+// by name (names compare without regard to case, as the store's names do). On the central
+// database the statement is sent with its values at the first step, and its answer read row
+// by row as a file's is.
 //
 // Every failure is an error, never "no rows": a bind that the engine refuses is kept and
 // reported by the next step(), and collect()/first() hand rows back only when the whole read
 // succeeded.
 class Statement {
 public:
-    Statement() = default;
+    Statement();
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
     Statement(const Statement&) = delete;
@@ -84,11 +93,14 @@ public:
 
 private:
     friend class Database;
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt);
+    explicit Statement(std::unique_ptr<CentralAnswer> central);
     void noteBind(int rc, int index);
+    Result<bool> stepCentral();
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    std::optional<Error> m_bindError;  // the first refused bind since the last reset
+    std::unique_ptr<CentralAnswer> m_central;  // set on the central database only
+    std::optional<Error> m_bindError;          // the first refused bind since the last reset
 };
 
 // How an open answers a file that the key does not open: not a database of this kind.
@@ -110,8 +122,12 @@ public:
     ~Database();
 
     static Result<Database> open(const QString& path, const QByteArray& key, Mode mode);
+    // The central PostgreSQL database at `uri` (see PgConnection::open), whose tables carry
+    // the files' names and columns.
+    static Result<Database> openCentral(const QString& uri, int timeoutSeconds = 10);
 
-    bool isOpen() const { return m_db != nullptr; }
+    Engine engine() const { return m_central ? Engine::PostgreSql : Engine::SqlCipher; }
+    bool isOpen() const { return m_db != nullptr || m_central != nullptr; }
     void close();
     // How long a statement waits for another connection's lock before it fails
     // (kBusyTimeoutMs by default: an import's batch or a backup step is far shorter).
@@ -184,7 +200,8 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
-    QString m_path;
+    std::shared_ptr<CentralLink> m_central;
+    QString m_path;  // the file, or the central database's address
 };
 
 // Commits when told to; rolls back when left without a commit (a failure half-way leaves

@@ -41,8 +41,8 @@ void setLogRow(Workbook& wb, const LogExportRow& row, const LogNames& names) {
     wb.setText(Name, h ? h->name : kNoName);
     wb.setText(Group, h ? h->group : kNoGroup);
     wb.setText(Mode, modeText(row.mode));
-    wb.setText(Reader, names.lockText(row.reader));
-    wb.setText(Lock, names.lockText(row.lock));
+    wb.setText(Reader, names.lockText(row.reader, row.console));
+    wb.setText(Lock, names.lockText(row.lock, row.console));
 }
 
 Result<LogWorkbookDone> writeLogWorkbook(Database& att, Database& src, const QString& path,

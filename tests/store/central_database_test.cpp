@@ -112,6 +112,10 @@ TEST_F(CentralDatabase, SchemaIsMadeOnceAndANewerOneIsRefused) {
 
     // An older database is upgraded in place, its rows kept: here one at version 1.
     ASSERT_TRUE(db.exec(QStringLiteral(
+        "DROP TRIGGER recorder_added ON recorder; DROP TRIGGER recorder_removed ON recorder; "
+        "DROP FUNCTION tallyport_rows_added(); DROP FUNCTION tallyport_rows_removed(); "
+        "DROP TABLE recorder_count; ALTER TABLE recorder RENAME COLUMN rowid TO id; "
+        "ALTER TABLE timetbl DROP COLUMN rowid; "
         "DROP TRIGGER passwd_changed ON passwd; DROP TRIGGER iotime_changed ON iotime; "
         "DROP TRIGGER gid_changed ON gid; DROP TRIGGER timetbl_changed ON timetbl; "
         "DROP FUNCTION tallyport_table_changed(); DROP TABLE shared_changes; "
@@ -123,8 +127,11 @@ TEST_F(CentralDatabase, SchemaIsMadeOnceAndANewerOneIsRefused) {
     auto upgraded = initCentralSchema(db);
     ASSERT_TRUE(upgraded.has_value()) << upgraded.error().text.toStdString();
     EXPECT_EQ(upgraded->from, 1);
-    EXPECT_EQ(upgraded->to, 3);
+    EXPECT_EQ(upgraded->to, 4);
     EXPECT_GT(db.scalarInt(QStringLiteral("SELECT CHANGED FROM staffs WHERE CARDNO = 9"))->value_or(0), 0);
+    // The log's rows keep their numbers under the files' name, and are counted.
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT n FROM recorder_count"))->value_or(0), 1);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM recorder WHERE rowid > 0"))->value_or(0), 1);
 
     ASSERT_TRUE(db.run(QStringLiteral("UPDATE tallyport_schema SET version = 99")));
     const auto newer = initCentralSchema(db);

@@ -65,10 +65,10 @@ TEST_F(LogTextExport, DaysLimitTheRows) {
                           "2024-03-07 00:00:00"})
         addRow(QString::fromLatin1(t), 123, 1);
     const QString path = dir.file(QStringLiteral("days.txt"));
-    ASSERT_EQ(write(path, LogDays{QDate(2024, 3, 5), QDate(2024, 3, 6)}).value_or(-1), 2);
+    ASSERT_EQ(write(path, LogDays{QDate(2024, 3, 5), QDate(2024, 3, 6), {}}).value_or(-1), 2);
     EXPECT_TRUE(contents(path).startsWith("2024/Mar/05 00:00:00"));
-    EXPECT_EQ(write(path, LogDays{QDate(2024, 3, 7), QDate()}).value_or(-1), 1);
-    EXPECT_EQ(write(path, LogDays{QDate(), QDate(2024, 3, 4)}).value_or(-1), 1);
+    EXPECT_EQ(write(path, LogDays{QDate(2024, 3, 7), QDate(), {}}).value_or(-1), 1);
+    EXPECT_EQ(write(path, LogDays{QDate(), QDate(2024, 3, 4), {}}).value_or(-1), 1);
 }
 
 // Nothing to write, a file that cannot be written, Cancel: the old file stays as it was and no

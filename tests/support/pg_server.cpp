@@ -1,5 +1,6 @@
 #include "support/pg_server.h"
 
+#include "store/central_migration.h"
 #include "store/central_schema.h"
 #include "store/pg_connection.h"
 
@@ -156,6 +157,16 @@ std::pair<QString, PgConnection> PgServer::freshCentral() {
     EXPECT_TRUE(made.has_value()) << (made ? std::string() : made.error().text.toStdString());
     if (!made) return {};
     return {address, std::move(*c)};
+}
+
+std::pair<QString, PgConnection> PgServer::centralCopyOf(Database& system, Database& log,
+                                                         const QString& console) {
+    auto central = freshCentral();
+    if (central.first.isEmpty()) return {};
+    const auto moved = migrateToCentral(system, log, central.second, console);
+    EXPECT_TRUE(moved.has_value()) << (moved ? std::string() : moved.error().text.toStdString());
+    if (!moved) return {};
+    return central;
 }
 
 }  // namespace tallyport::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/pg_connection.h"
+#include "store/sqlcipher_db.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -33,6 +34,10 @@ public:
     // A new database with the central tables made, connected: its address and the
     // connection. The test fails (and the address is empty) when it cannot be had.
     std::pair<QString, PgConnection> freshCentral();
+    // A fresh central database holding a data folder's holders, groups, readers and log
+    // (`system`, `log`) as console `console`'s, as `database migrate` puts them there.
+    std::pair<QString, PgConnection> centralCopyOf(Database& system, Database& log,
+                                                   const QString& console);
 
     // Stops and starts the same cluster on the same port: the central database away and back.
     bool stop();
