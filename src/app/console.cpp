@@ -27,6 +27,8 @@ Console::Console(Operator& op, const QString& dataFolder, QObject* parent)
     m_data.setDataFolder(dataFolder);
     m_mail = std::make_unique<MailQueue>(m_data);
     m_web = std::make_unique<WebReporter>(m_data.dataFolder());
+    // On a central database the pages show every console's log.
+    m_web->readCentral(centralDatabaseAddress());
     // A store failure of a web request reaches the operator like any other read that failed.
     connect(m_web.get(), &WebReporter::storeFailed, this,
             [this](const QString& reason) { m_data.reportFailure(Error{reason}); });

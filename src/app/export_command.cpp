@@ -1,8 +1,8 @@
 #include "app/export_command.h"
 
 #include "app/command_line.h"
+#include "app/database_command.h"
 #include "app/subcommands.h"
-#include "store/central_schema.h"
 #include "store/log_export.h"
 #include "store/messages.h"
 #include "store/pg_connection.h"
@@ -49,23 +49,11 @@ void setValue(ExportRequest& r, const QString& opt, const QString& value) {
     (opt == QLatin1String("--from") ? r.days->from : r.days->to) = d;
 }
 
+const QString kConsoleWithoutDatabase =
+    QStringLiteral("--console goes with a central database (--database, or the setting \"Database\")");
+
 void printErr(const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-int exportCentral(const ExportRequest& r) {
-    auto central = PgConnection::open(r.database);
-    if (!central) return printErr(central.error().text), kExitFailed;
-    if (auto ready = checkCentralSchema(*central, r.database); !ready)
-        return printErr(ready.error().text), kExitFailed;
-    const auto names = LogNames::read(*central, r.console);
-    if (!names) return printErr(names.error().text), kExitFailed;
-    const auto rows = writeLogTextOf(*names, r.file, [&](const auto& each) {
-        return walkCentralLog(*central, r.console, r.days, nullptr, each);
-    });
-    if (!rows) return printErr(rows.error().text), kExitFailed;
-    std::printf("%lld records written to %s\n", qlonglong(*rows), qPrintable(r.file));
-    return kExitDone;
 }
 
 }  // namespace
@@ -100,11 +88,6 @@ ExportRequest parseExportArguments(const QStringList& args) {
     r.file = QDir::current().absoluteFilePath(words[1]);
     if (r.days && r.days->from.isValid() && r.days->to.isValid() && r.days->to < r.days->from)
         r.error = QStringLiteral("--to: the range ends before it starts");
-    else if (!r.database.isEmpty() && r.kind != LogExportKind::Text)
-        r.error = QStringLiteral("--database goes with text: the workbooks are written from a "
-                                 "console's own log");
-    else if (!r.console.isEmpty() && r.database.isEmpty())
-        r.error = QStringLiteral("--console goes with --database");
     else if (!r.database.isEmpty())
         if (const auto wrong = PgConnection::checkAddress(r.database)) r.error = *wrong;
     r.dataDir = QDir(r.dataDir.isEmpty() ? defaultDataFolder() : r.dataDir).absolutePath();
@@ -122,9 +105,9 @@ QString exportUsageText() {
         "  --from YYYY-MM-DD   the first day to write (default: the first in the log)\n"
         "  --to YYYY-MM-DD     the last day to write (default: the last in the log)\n"
         "  --data-dir DIR      folder of the databases\n"
-        "  --database URI      text only: the log of the central database, every console's\n"
-        "                      rows (names from its card holders)\n"
-        "  --console NAME      with --database: that console's rows only\n"
+        "  --database URI      the log of the central database, every console's rows\n"
+        "                      (default: the setting \"Database\", else the data folder)\n"
+        "  --console NAME      on the central database: that console's rows only\n"
         "  --help              show this text\n"
         "\n"
         "Exit codes: 0 written, 1 failed (nothing written), 2 bad options.\n");
@@ -142,8 +125,17 @@ int runExportCommand(int argc, char** argv) {
         return kExitUsage;
     }
     protectDataFolder(r.dataDir);  // no file of it is ever the output
-    if (!r.database.isEmpty()) return exportCentral(r);
-    const auto done = exportLog(r.dataDir, r.kind, r.file, r.days, 0, nullptr);
+    if (!r.database.isEmpty()) useCentralDatabase(r.database);
+    std::optional<LogDays> days = r.days;
+    if (!r.console.isEmpty()) {
+        if (centralDatabaseAddress().isEmpty()) {
+            printErr(kConsoleWithoutDatabase + QStringLiteral("\nSee: tallyport export --help"));
+            return kExitUsage;
+        }
+        if (!days) days = LogDays{};
+        days->console = r.console;
+    }
+    const auto done = exportLog(r.dataDir, r.kind, r.file, days, 0, nullptr);
     if (!done) return printErr(done.error().text), kExitFailed;
     std::printf("%lld records written to %s", qlonglong(done->rows), qPrintable(r.file));
     if (done->sheets.size() > 1)

@@ -1,5 +1,6 @@
 #include "app/export_jobs.h"
 
+#include "app/reading_databases.h"
 #include "store/messages.h"
 #include "store/output_guard.h"
 #include "store/schema.h"
@@ -38,29 +39,12 @@ Result<Database> openDataFileReadOnly(const QString& dataFolder, const QString& 
     return db;
 }
 
-namespace {
-
-struct Connections {
-    Database att;
-    Database src;
-};
-
-Result<Connections> openBoth(const QString& dataFolder) {
-    auto att = openDataFileReadOnly(dataFolder, kLogFile, kLogKey);
-    if (!att) return std::unexpected(att.error());
-    auto src = openDataFileReadOnly(dataFolder, kSystemFile, kSystemKey);
-    if (!src) return std::unexpected(src.error());
-    return Connections{std::move(*att), std::move(*src)};
-}
-
-}  // namespace
-
 Result<LogExportDone> exportLog(const QString& dataFolder, LogExportKind kind, const QString& path,
                                 const std::optional<LogDays>& days, qint64 total,
                                 WorkContext* work) {
     // The workbook refuses it too, but as a file it cannot write: say why.
     if (auto own = checkOutputTarget(path); !own) return std::unexpected(own.error());
-    auto db = openBoth(dataFolder);
+    auto db = openReadingDatabases(dataFolder);
     if (!db) return std::unexpected(db.error());
     if (kind == LogExportKind::Text) {
         const auto rows = writeLogText(db->att, db->src, path, days, total, work);
@@ -83,7 +67,7 @@ Result<SheetReportDone> exportSheetReport(const QString& dataFolder, const Sheet
     if (job.scope.newPage && job.persons.empty()) return SheetReportDone{};
     // The workbook refuses it too, but as a file it cannot write: say why.
     if (auto own = checkOutputTarget(job.path); !own) return std::unexpected(own.error());
-    auto db = openBoth(dataFolder);
+    auto db = openReadingDatabases(dataFolder);
     if (!db) return std::unexpected(db.error());
     // The sheet for everybody can be long: its rows go to disk as they come.
     auto wb = Workbook::create(job.path, job.format, !job.scope.newPage);

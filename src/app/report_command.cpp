@@ -1,13 +1,16 @@
 #include "app/report_command.h"
 
 #include "app/command_line.h"
+#include "app/database_command.h"
 #include "app/export_jobs.h"
+#include "app/reading_databases.h"
 #include "base/clock.h"
 #include "reports/report_text.h"
 #include "reports/report_texts.h"
 #include "staff/groups.h"
 #include "store/messages.h"
 #include "store/output_guard.h"
+#include "store/pg_connection.h"
 #include "store/schema.h"
 
 #include <QCoreApplication>
@@ -190,6 +193,12 @@ using ValueHandler = void (*)(Parse&, const QString&, const QString&);
 const std::map<QString, ValueHandler> kValueOptions{
     {QStringLiteral("--data-dir"),
      [](Parse& p, const QString&, const QString& v) { p.r.dataDir = v; }},
+    {QStringLiteral("--database"),
+     [](Parse& p, const QString& opt, const QString& v) {
+         if (const auto wrong = PgConnection::checkAddress(v.trimmed()))
+             return void(p.error(opt, *wrong));
+         p.r.database = v.trimmed();
+     }},
     {QStringLiteral("--pdf"), [](Parse& p, const QString&, const QString& v) { p.r.pdfFile = v; }},
     {QStringLiteral("--xls"),
      [](Parse& p, const QString&, const QString& v) {
@@ -357,6 +366,9 @@ QString reportUsageText() {
         "        or a spreadsheet report, written to a workbook: filo-sheet | pairs-sheet |\n"
         "        logs-sheet | late-early-sheet\n"
         "  --data-dir DIR                        folder of the databases\n"
+        "  --database URI                        the central database: every console's log\n"
+        "                                        (default: the setting \"Database\", else the\n"
+        "                                        data folder)\n"
         "  --persons all | group:NAME | list\n"
         "  --dates this-week | last-week | this-month | last-month | all\n"
         "  --from YYYY-MM-DD --to YYYY-MM-DD     a range of days instead of --dates\n"
@@ -381,14 +393,6 @@ namespace {
 
 void printErr(const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-Result<Database> openFile(const QString& folder, const QString& name, const QByteArray& key) {
-    const QString path = QDir(folder).filePath(name);
-    if (!QFileInfo(path).isFile()) return fail(msg::CannotOpen(path));
-    auto db = Database::open(path, key, Database::Mode::ReadOnly);
-    if (!db) return fail(msg::CannotOpen(path) + QLatin1Char('\n') + db.error().text);
-    return db;
 }
 
 Result<bool> logIsEmpty(Database& att) {
@@ -443,10 +447,11 @@ int runSheet(ReportRequest& r, Database& src) {
 
 int run(ReportRequest& r, const ReportPdfWriter& writePdf) {
     protectDataFolder(r.dataDir);  // no file of it is ever the output
-    auto att = openFile(r.dataDir, kLogFile, kLogKey);
-    if (!att) return printErr(att.error().text), 1;
-    auto src = openFile(r.dataDir, kSystemFile, kSystemKey);
-    if (!src) return printErr(src.error().text), 1;
+    if (!r.database.isEmpty()) useCentralDatabase(r.database);
+    auto db = openReadingDatabases(r.dataDir);
+    if (!db) return printErr(db.error().text), 1;
+    Database* att = &db->att;
+    Database* src = &db->src;
     const auto empty = logIsEmpty(*att);
     if (!empty) return printErr(empty.error().text), 1;
     if (*empty) return printErr(msg::NoRecord), 1;

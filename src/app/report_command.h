@@ -15,6 +15,7 @@ namespace tallyport {
 struct ReportRequest {
     ReportKind kind = ReportKind::TimeLogs;
     QString dataDir;
+    QString database;  // --database URI: the central database instead of the setting "Database"
     QString pdfFile;
     ReportScope scope;
     bool help = false;

@@ -2,6 +2,7 @@
 
 #include "store/date_time.h"
 #include "store/log_texts.h"
+#include "store/reader_names.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -14,9 +15,21 @@ namespace {
 
 constexpr int kReopenPauseMs = 1000;
 
-Result<Database> openReadOnly(const QString& path, const QByteArray& key) {
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("Cannot open ") + path);
-    return Database::open(path, key, Database::Mode::ReadOnly);
+// The statements that differ between the engines. A read transaction of the central
+// database sees one state for all its statements only when asked to.
+QString snapshotBegin(Engine e) {
+    return e == Engine::PostgreSql
+               ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+               : QStringLiteral("BEGIN");
+}
+
+// What changes whenever a file is written (the pragma begins a read transaction of its own,
+// which ends when the statement is reset); on the central database the newest row of the log
+// and the number of the last change to holders, groups and the shared tables.
+QString stampSql(Engine e, bool log) {
+    if (e == Engine::SqlCipher) return QStringLiteral("PRAGMA data_version");
+    return log ? QStringLiteral("SELECT coalesce(max(rowid), 0) FROM recorder")
+               : QStringLiteral("SELECT last_value FROM holder_changes");
 }
 
 struct Where {
@@ -72,7 +85,7 @@ private:
 class WebLogReader::Snapshot {
 public:
     Snapshot(WebLogReader& reader, Database& db)
-        : m_reader(reader), m_db(db), m_begin(reader.runKept(db, QStringLiteral("BEGIN"))) {}
+        : m_reader(reader), m_db(db), m_begin(reader.runKept(db, snapshotBegin(db.engine()))) {}
     ~Snapshot() {
         if (m_begin) (void)m_reader.runKept(m_db, QStringLiteral("COMMIT"));
     }
@@ -86,7 +99,27 @@ private:
     Result<void> m_begin;
 };
 
-WebLogReader::WebLogReader(QString dataFolder) : m_folder(std::move(dataFolder)) {}
+WebLogReader::WebLogReader(QString dataFolder, QString centralUri)
+    : m_folder(std::move(dataFolder)), m_central(std::move(centralUri)) {}
+
+template <typename T>
+T WebLogReader::checked(T r) {
+    if (!r && !m_central.isEmpty()) close();
+    return r;
+}
+
+Result<Database> WebLogReader::openOne(const QString& file, const QByteArray& key) {
+    if (!m_central.isEmpty()) {
+        auto db = Database::openCentral(m_central, 3);
+        if (!db) return db;
+        if (auto r = db->exec(QStringLiteral("SET default_transaction_read_only = on")); !r)
+            return std::unexpected(r.error());
+        return db;
+    }
+    const QString path = QDir(m_folder).filePath(file);
+    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("Cannot open ") + path);
+    return Database::open(path, key, Database::Mode::ReadOnly);
+}
 
 Result<Statement*> WebLogReader::kept(Database& db, const QString& sql) {
     auto& statements = &db == &m_att ? m_attKept : m_srcKept;
@@ -105,9 +138,8 @@ Result<void> WebLogReader::runKept(Database& db, const QString& sql) {
     return {};
 }
 
-// The pragma begins a read transaction of its own, which ends when the statement is reset.
 Result<qint64> WebLogReader::stampOf(Database& db) {
-    auto st = kept(db, QStringLiteral("PRAGMA data_version"));
+    auto st = kept(db, stampSql(db.engine(), &db == &m_att));
     if (!st) return std::unexpected(st.error());
     InUse use(**st);
     auto row = use->first([](const Statement& s) { return s.int64(0); });
@@ -121,12 +153,12 @@ Result<void> WebLogReader::open() {
         return std::unexpected(m_lastOpenError);
     m_lastTry.start();
     close();
-    auto att = openReadOnly(QDir(m_folder).filePath(kLogFile), kLogKey);
+    auto att = openOne(kLogFile, kLogKey);
     if (!att) {
         m_lastOpenError = att.error();
         return std::unexpected(m_lastOpenError);
     }
-    auto src = openReadOnly(QDir(m_folder).filePath(kSystemFile), kSystemKey);
+    auto src = openOne(kSystemFile, kSystemKey);
     if (!src) {
         m_lastOpenError = src.error();
         return std::unexpected(m_lastOpenError);
@@ -147,9 +179,9 @@ void WebLogReader::close() {
 Result<StoreStamps> WebLogReader::stamps() {
     if (auto r = open(); !r) return std::unexpected(r.error());
     auto log = stampOf(m_att);
-    if (!log) return std::unexpected(log.error());
+    if (!log) return checked(Result<StoreStamps>(std::unexpected(log.error())));
     auto system = stampOf(m_src);
-    if (!system) return std::unexpected(system.error());
+    if (!system) return checked(Result<StoreStamps>(std::unexpected(system.error())));
     return StoreStamps{*log, *system};
 }
 
@@ -157,6 +189,10 @@ Result<StoreStamps> WebLogReader::stamps() {
 // first name not below it; the index finds that one.
 Result<int> WebLogReader::cardByName(const QString& prefix) {
     if (auto r = open(); !r) return std::unexpected(r.error());
+    return checked(findCardByName(prefix));
+}
+
+Result<int> WebLogReader::findCardByName(const QString& prefix) {
     auto st = kept(m_src, QStringLiteral("SELECT CARDNO, NAME FROM staffs WHERE NAME >= ? "
                                          "ORDER BY NAME, SEQ LIMIT 1"));
     if (!st) return std::unexpected(st.error());
@@ -169,6 +205,10 @@ Result<int> WebLogReader::cardByName(const QString& prefix) {
 
 Result<RecordSet> WebLogReader::records(const RecordFilter& f) {
     if (auto r = open(); !r) return std::unexpected(r.error());
+    return checked(readRecords(f));
+}
+
+Result<RecordSet> WebLogReader::readRecords(const RecordFilter& f) {
     const Where w = whereOf(f);
     RecordSet out;
     {
@@ -186,7 +226,8 @@ Result<RecordSet> WebLogReader::records(const RecordFilter& f) {
             out.found = n->value_or(0);
         }
         auto st =
-            kept(m_att, QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER FROM recorder") +
+            kept(m_att, QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, %1 FROM recorder")
+                                .arg(consoleColumn(m_att.engine())) +
                             w.sql + QStringLiteral(" ORDER BY SYSTIME DESC, rowid DESC LIMIT ?"));
         if (!st) return std::unexpected(st.error());
         InUse use(**st);
@@ -197,6 +238,7 @@ Result<RecordSet> WebLogReader::records(const RecordFilter& f) {
             r.cardNo = s.integer(1);
             r.mode = s.integer(2);
             r.port = s.integer(3);
+            r.console = s.text(4);
             return r;
         });
         if (!rows) return std::unexpected(rows.error());
@@ -206,23 +248,12 @@ Result<RecordSet> WebLogReader::records(const RecordFilter& f) {
     return out;
 }
 
-Result<QHash<int, QString>> WebLogReader::readerTexts() {
-    auto st = kept(m_src, QStringLiteral("SELECT PortNo, \"desc\" FROM reader"));
-    if (!st) return std::unexpected(st.error());
-    InUse use(**st);
-    auto rows = use->collect([](const Statement& s) { return std::pair{s.integer(0), s.text(1)}; });
-    if (!rows) return std::unexpected(rows.error());
-    QHash<int, QString> out;
-    for (const auto& [port, desc] : *rows) out.insert(port, desc);
-    return out;
-}
-
 // The holder as the web has always shown it: a card whose holder or group is missing shows
 // as "[card]" with no group. Each card is looked up once per page.
 Result<void> WebLogReader::readHolders(std::vector<WebRow>& rows) {
     Snapshot snap(*this, m_src);
     if (!snap.begun()) return std::unexpected(snap.begun().error());
-    auto readers = readerTexts();
+    auto readers = ReaderNames::read(m_src);
     if (!readers) return std::unexpected(readers.error());
     auto st = kept(m_src, QStringLiteral("SELECT staffs.NAME, gid.descx FROM staffs, gid "
                                          "WHERE staffs.CARDNO = ? AND staffs.WORKGRP = gid.id"));
@@ -242,7 +273,7 @@ Result<void> WebLogReader::readHolders(std::vector<WebRow>& rows) {
                                               QStringLiteral("[%1]").arg(r.cardNo), QString()}));
         }
         std::tie(r.holder, r.group) = *it;
-        r.reader = lockText(r.port, [&](int port) { return readers->value(port); });
+        r.reader = readers->text(r.port, r.console);
     }
     return {};
 }

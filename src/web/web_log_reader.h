@@ -37,13 +37,15 @@ struct StoreStamps {
 };
 
 // The web server's own read-only connections to the log and the system database, opened once
-// (a keyed open costs about 30 ms) and kept. Lives on the server's thread.
+// (a keyed open costs about 30 ms) and kept; on a console that works on a central database,
+// two connections to that database instead. Lives on the server's thread.
 class WebLogReader {
 public:
-    explicit WebLogReader(QString dataFolder);
+    explicit WebLogReader(QString dataFolder, QString centralUri = {});
 
-    // Opens both files when they are not open; a failed open is tried again at most once a
-    // second, so a missing file costs no key derivation per request.
+    // Opens both when they are not open; a failed open is tried again at most once a second,
+    // so a missing file costs no key derivation per request. A central connection that fails
+    // a request is opened anew for the next.
     Result<void> open();
     void close();
     bool isOpen() const { return m_att.isOpen() && m_src.isOpen(); }
@@ -59,15 +61,21 @@ private:
     class Snapshot;
     class InUse;
 
+    Result<RecordSet> readRecords(const RecordFilter& f);
+    Result<int> findCardByName(const QString& prefix);
     Result<void> readHolders(std::vector<WebRow>& rows);
-    Result<QHash<int, QString>> readerTexts();
     Result<qint64> stampOf(Database& db);
+    Result<Database> openOne(const QString& file, const QByteArray& key);
+    // Hands `r` back; a failure on the central database drops the connections.
+    template <typename T>
+    T checked(T r);
     // A statement of one of the two connections, prepared on first use and kept while the
     // connection is open (every page would otherwise prepare the same few again).
     Result<Statement*> kept(Database& db, const QString& sql);
     Result<void> runKept(Database& db, const QString& sql);
 
     QString m_folder;
+    QString m_central;
     Database m_att;
     Database m_src;
     std::map<QString, Statement> m_attKept;

@@ -18,8 +18,9 @@ struct WebRow {
     QString holder;  // "[card]" for a card without holder or group
     QString group;
     int mode = 0;
-    int port = 0;    // READER
-    QString reader;  // its text: "DENIED", the reader's description, or "ERROR"
+    int port = 0;     // READER
+    QString console;  // whose reader, on the central database
+    QString reader;   // its text: "DENIED", the reader's description, or "ERROR"
 };
 
 // "mmm d, yyyy ddd - AM/PM hh:mm:ss" with the locale's month and day names.

@@ -69,7 +69,7 @@ Result<quint16> WebReporter::start(int port) {
     if (!tls) return std::unexpected(tls.error());
     QString failure;
     onServerThread([&] {
-        auto* server = new WebServer(m_folder);
+        auto* server = new WebServer(m_folder, m_central);
         auto* tcp = new WebListener(m_limits, server);
         if (*tls) tcp->setTls(**tls);
         if (!tcp->listen(QHostAddress::Any, quint16(port))) {

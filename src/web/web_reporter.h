@@ -29,6 +29,9 @@ public:
     Result<quint16> start(int port);
     // What connections may take; for the servers started afterwards.
     void setLimits(const WebLimits& limits) { m_limits = limits; }
+    // The central database the pages are read from (empty: the data folder's files); for the
+    // servers started afterwards.
+    void readCentral(const QString& uri) { m_central = uri; }
     void stop();
     bool listening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
@@ -53,6 +56,7 @@ private:
     void onServerThread(F&& f);
 
     QString m_folder;
+    QString m_central;
     QThread m_thread;
     QObject* m_anchor = nullptr;  // lives on m_thread: calls are queued to it
     WebServer* m_server = nullptr;

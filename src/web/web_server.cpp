@@ -108,8 +108,8 @@ struct WebServer::Reply {
     QByteArray extraHeaders;  // whole lines, each ending in CR LF
 };
 
-WebServer::WebServer(const QString& dataFolder, QObject* parent)
-    : QAbstractHttpServer(parent), m_reader(dataFolder), m_settings(settingsFilePath()) {
+WebServer::WebServer(const QString& dataFolder, const QString& centralUri, QObject* parent)
+    : QAbstractHttpServer(parent), m_reader(dataFolder, centralUri), m_settings(settingsFilePath()) {
     m_monotonic.start();
 }
 

@@ -31,7 +31,7 @@ namespace tallyport {
 class WebServer final : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    explicit WebServer(const QString& dataFolder, QObject* parent = nullptr);
+    WebServer(const QString& dataFolder, const QString& centralUri, QObject* parent = nullptr);
 
     // The socket that hands this server its connections, which knows what HTTP version each
     // spoke last; without one every connection is HTTP/1.1.

@@ -5,6 +5,7 @@
 #include "support/console_process.h"
 #include "support/pg_server.h"
 #include "support/store_fixture.h"
+#include "support/workbook_reader.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -72,9 +73,9 @@ TEST_F(DatabaseCommand, MigrateAddsTheFolderOnceWithTheImportsRules) {
 
     Ran r = tallyport({QStringLiteral("init"), uri});
     ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("Central database made (version 3).\n"));
+    EXPECT_EQ(r.out, QStringLiteral("Central database made (version 4).\n"));
     EXPECT_EQ(tallyport({QStringLiteral("init"), uri}).out,
-              QStringLiteral("Central database already at version 3.\n"));
+              QStringLiteral("Central database already at version 4.\n"));
     PgConnection c = central();
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('night')")));
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (12, 'Robert')")));
@@ -194,6 +195,7 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
 // and the whole log holds every console's.
 TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
     addGroup(2, QStringLiteral("Night"));
+    ASSERT_TRUE(data.src().run(QStringLiteral("UPDATE reader SET \"desc\" = 'Front door' WHERE PortNo = 1")));
     addStaff(11, QStringLiteral("Ann"), 2);
     addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
     addLog(QStringLiteral("2026-03-02 08:00:00"), 99);  // no holder
@@ -229,9 +231,22 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
                                     "2026/Mar/02 08:00:00 000000099 \"[NO NAME]\" \"[NO GROUP]\" {IN}\r\n"
                                     "2026/Mar/02 09:00:00 000000011 \"Ann\" \"Night\" {IN}\r\n"));
     EXPECT_EQ(exportText({all, QStringLiteral("--database"), uri, QStringLiteral("--console")}).code, kExitUsage);
-    EXPECT_EQ(program({QStringLiteral("export"), QStringLiteral("xls"), all, QStringLiteral("--database"), uri})
-                  .code,
-              kExitUsage);
+    EXPECT_EQ(exportText({all, QStringLiteral("--console"), QStringLiteral("north")}).code, kExitUsage);
+
+    // The workbook of the company's log names each reader by its console.
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO reader(CONSOLE, PortNo, \"desc\") VALUES ('south', 1, 'Gate')")));
+    ASSERT_TRUE(c.run(QStringLiteral("UPDATE recorder SET READER = 1 WHERE CONSOLE = 'south'")));
+    const QString book = out.filePath(QStringLiteral("all.xlsx"));
+    r = program({QStringLiteral("export"), QStringLiteral("xlsx"), book, QStringLiteral("--database"), uri});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    const ReadWorkbook wb = readWorkbook(book);
+    const ReadSheet* sheet = wb.sheet(QStringLiteral("RECORDS"));
+    ASSERT_NE(sheet, nullptr) << wb.error.toStdString();
+    ASSERT_EQ(sheet->rowCount(), 5u);
+    EXPECT_EQ(sheet->row(1).mid(2), QStringList({QStringLiteral("11"), QStringLiteral("Ann"), QStringLiteral("Night"),
+                                                 QStringLiteral("IN"), QStringLiteral("north: Front door"),
+                                                 QStringLiteral("DENIED")}));
+    EXPECT_EQ(sheet->row(3).mid(2).value(4), QStringLiteral("south: Gate"));
 }
 
 // Without a recorder, status reads from the files how many punches wait for the central

@@ -8,6 +8,7 @@
 #include "support/reader_folder.h"
 #include "support/sim_process.h"
 #include "support/temp_data.h"
+#include "support/workbook_reader.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -184,8 +185,42 @@ TEST_F(CentralRecording, AHolderRegisteredAtOneConsoleIsGreetedByNameAtTheOther)
     EXPECT_GE(status(southFolder.path()).value(QStringLiteral("central")).toObject()
                   .value(QStringLiteral("holdersReceived")).toInt(), 1);
     // Both consoles' punches are in the one database, each under its console's name.
+    ASSERT_NO_FATAL_FAILURE(punch(515));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return centralCount(QStringLiteral("CONSOLE = 'south' AND CARDNO = 515")) >= 1; }, 10000));
+        [&] {
+            return centralCount(QStringLiteral("CONSOLE = 'south' AND CARDNO = 515")) >= 1 &&
+                   centralCount(QStringLiteral("CONSOLE = 'north' AND CARDNO = 515")) >= 1;
+        },
+        10000));
+
+    // An office PC without readers reports and exports the company's log from the database.
+    TempDataDir office;
+    QTemporaryDir officeOut;
+    const auto tallyportAt = [&](const QStringList& args) {
+        QProcess p;
+        p.start(BuiltProgram(QStringLiteral("tallyport")),
+                args + QStringList{QStringLiteral("--data-dir"), office.path(),
+                                   QStringLiteral("--database"), uri});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString report = tallyportAt({QStringLiteral("report"), QStringLiteral("time-logs"),
+                                        QStringLiteral("--dates"), QStringLiteral("all")});
+    // Every punch of both consoles (south's may have been sent more than once above).
+    const qint64 punches = centralCount(QStringLiteral("CARDNO = 515"));
+    EXPECT_GE(punches, 2);
+    EXPECT_TRUE(report.contains(QStringLiteral("[515] Vera (%1 record(s))").arg(punches)))
+        << report.toStdString();
+    const QString book = officeOut.filePath(QStringLiteral("company.xlsx"));
+    tallyportAt({QStringLiteral("export"), QStringLiteral("xlsx"), book});
+    const ReadWorkbook wb = readWorkbook(book);
+    ASSERT_NE(wb.sheet(QStringLiteral("RECORDS")), nullptr) << wb.error.toStdString();
+    QStringList readers;
+    for (size_t r = 1; r < wb.sheet(QStringLiteral("RECORDS"))->rowCount(); ++r)
+        readers << wb.sheet(QStringLiteral("RECORDS"))->row(r).value(6);
+    EXPECT_TRUE(readers.contains(QStringLiteral("north: Front door"))) << readers.join(u'|').toStdString();
+    EXPECT_TRUE(readers.contains(QStringLiteral("south: Front door"))) << readers.join(u'|').toStdString();
 }
 
 TEST(CentralAddressOnTheCommandLine, APasswordInItIsRefused) {

@@ -2,13 +2,17 @@
 // and parameter lists, and every text from the store or the request escaped.
 #include "store/setting_names.h"
 #include "store/settings.h"
+#include "support/pg_server.h"
 
 #include "web_fixture.h"
 
 namespace tallyport::test {
 namespace {
 
-using WebPages = WebFixture;
+class WebPages : public WebFixture {
+protected:
+    void expectEveryPathListsItsRecords();
+};
 
 QList<QByteArray> linesOf(std::initializer_list<const char*> lines) {
     QList<QByteArray> out;
@@ -90,7 +94,7 @@ Listing listingOf(const HttpReply& r) {
     return l;
 }
 
-TEST_F(WebPages, EachPathAndParameterListsItsRecords) {
+void WebPages::expectEveryPathListsItsRecords() {
     struct Case {
         const char* target;
         const char* countLine;
@@ -138,7 +142,44 @@ TEST_F(WebPages, EachPathAndParameterListsItsRecords) {
         EXPECT_TRUE(l.firstRow.contains(c.firstHolder)) << l.firstRow.constData();
         EXPECT_TRUE(l.refresh.isEmpty());
     }
+}
+
+TEST_F(WebPages, EachPathAndParameterListsItsRecords) {
+    expectEveryPathListsItsRecords();
     EXPECT_EQ(*data.att().scalarInt(QStringLiteral("SELECT count(*) FROM recorder")), 30);
+}
+
+// A console on a central database serves the company's log: the same pages from the same rows,
+// and once a second console records, each reader named by its console.
+TEST_F(WebPages, OnACentralDatabaseThePagesListTheSameRecordsAndNameTheConsoles) {
+    auto [uri, central] =
+        PgServer::shared().centralCopyOf(data.src(), data.att(), QStringLiteral("north"));
+    ASSERT_FALSE(uri.isEmpty());
+    // A row no reader sends is no log row to move, and a holder's missing group moves as the
+    // default one (the imports' rules): here both stored as they are in the folder.
+    ASSERT_TRUE(central.exec(QStringLiteral(
+        "INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER, CONSOLE) VALUES "
+        "('2024-03-04 12:30:00', 888, 5, 9, 'north');"
+        "UPDATE staffs SET WORKGRP = 99 WHERE CARDNO = 888")));
+    reporter = std::make_unique<WebReporter>(dir.path());
+    reporter->readCentral(uri);
+    const auto port = reporter->start(0);
+    ASSERT_TRUE(port.has_value()) << qPrintable(port.error().text);
+    listening = *port;
+    expectEveryPathListsItsRecords();
+    EXPECT_TRUE(listingOf(get("/today?1")).firstRow.contains("<td>IN</td><td>Front door</td>"));
+
+    ASSERT_TRUE(central.exec(QStringLiteral(
+        "INSERT INTO reader(CONSOLE, PortNo, \"desc\") VALUES ('south', 1, 'Gate');"
+        "INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER, CONSOLE) VALUES "
+        "('2024-03-05 14:00:00', 12345, 2, 1, 'south')")));
+    const HttpReply r = get("/today");
+    const Listing l = listingOf(r);
+    EXPECT_EQ(l.countLine, "[4 record(s)]<br>");
+    EXPECT_TRUE(l.firstRow.contains("<td>ANNA</td><td>OFFICE</td><td>OUT</td><td>south: Gate</td>"))
+        << l.firstRow.constData();
+    EXPECT_TRUE(r.body.contains("<td>north: Front door</td>"));
+    EXPECT_EQ(listingOf(get("/logs?100")).countLine, "[31 record(s)]<br>");
 }
 
 TEST_F(WebPages, TheMonitorRefreshesEveryMinuteUnlessTheFirstParameterSaysOtherwise) {

@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "app/export_jobs.h"
 #include "app/ui/main_window.h"
+#include "app/ui/reading_count.h"
 #include "base/clock.h"
 #include "base/long_work.h"
 #include "reports/ui/general_scope_dialog.h"
@@ -23,7 +24,9 @@ QString captionOf(const char* command) {
 
 void exportLog(Console& console, const char* command, ExportFileKind fileKind) {
     Operator& op = console.op();
-    const qint64 count = console.data().logCount();
+    const auto counted = logCountForReading(console, captionOf(command));
+    if (!counted) return;
+    const qint64 count = *counted;
     if (count <= 0) return op.error(msg::NoRecord);
     const auto path = ChooseExportFile(op, captionOf(command), fileKind, QStringLiteral("log"));
     if (!path) return;
@@ -94,7 +97,9 @@ std::unique_ptr<GeneralScopeDialog> makeSheetScopeDialog(const SheetAction& acti
 
 void runSheetAction(const SheetAction& action, Console& console, QWidget* owner) {
     Operator& op = console.op();
-    if (console.data().logCount() <= 0) return op.error(msg::NoRecord);
+    const auto rows = logCountForReading(console, captionOf(action.command));
+    if (!rows) return;
+    if (*rows <= 0) return op.error(msg::NoRecord);
     ReportScope scope;
     {
         const auto dialog = makeSheetScopeDialog(action, console, owner);

@@ -2,7 +2,9 @@
 
 #include "app/commands.h"
 #include "app/console.h"
+#include "app/reading_databases.h"
 #include "app/ui/main_window.h"
+#include "app/ui/reading_count.h"
 #include "base/clock.h"
 #include "base/long_work.h"
 #include "reports/ui/general_scope_dialog.h"
@@ -48,22 +50,13 @@ std::unique_ptr<QPrinter> makePrinter() {
 
 const QString kNoPrinter = QStringLiteral("No printer is available.");
 
-Result<Database> openReadOnly(const QString& folder, const QString& name, const QByteArray& key) {
-    const QString path = QDir(folder).filePath(name);
-    auto db = Database::open(path, key, Database::Mode::ReadOnly);
-    if (!db) return fail(msg::CannotOpen(path));
-    return db;
-}
-
-// On the worker: connections of its own to the data folder's files, the contents, the pages.
+// On the worker: connections of its own to what reports read, the contents, the pages.
 Result<ReportDocument> buildPages(ReportKind kind, const ReportScope& scope, const QDate& today,
                                   const QString& folder, WorkContext& work) {
-    auto att = openReadOnly(folder, kLogFile, kLogKey);
-    if (!att) return std::unexpected(att.error());
-    auto src = openReadOnly(folder, kSystemFile, kSystemKey);
-    if (!src) return std::unexpected(src.error());
+    auto db = openReadingDatabases(folder);
+    if (!db) return std::unexpected(db.error());
     work.setPart(0, 90);
-    auto rc = buildReport(kind, scope, today, *att, *src, &work);
+    auto rc = buildReport(kind, scope, today, db->att, db->src, &work);
     if (!rc) return std::unexpected(rc.error());
     work.setPart(90, 100);
     return layoutReportPages(std::move(*rc), QDateTime(), &work);
@@ -135,7 +128,11 @@ std::unique_ptr<ReportScopeDialog> makeScopeDialog(const ReportAction& action, C
 }
 
 void runReportAction(const ReportAction& action, Console& console, QWidget* owner) {
-    if (console.data().logCount() <= 0) return console.op().error(msg::NoRecord);
+    const CommandInfo* command = findCommand(QString::fromLatin1(action.command));
+    const auto count =
+        logCountForReading(console, command ? QString::fromLatin1(command->caption) : QString());
+    if (!count) return;
+    if (*count <= 0) return console.op().error(msg::NoRecord);
     const auto dialog = makeScopeDialog(action, console, owner);
     while (dialog->exec() == QDialog::Accepted) {
         if (action.firstInLastOutOnly)

@@ -1,0 +1,44 @@
+#include "app/reading_databases.h"
+
+#include "app/database_command.h"
+#include "app/export_jobs.h"
+#include "store/central_schema.h"
+#include "store/schema.h"
+
+namespace tallyport {
+
+Result<Database> openCentralForReading(const QString& uri) {
+    auto db = Database::openCentral(uri);
+    if (!db) return std::unexpected(db.error());
+    if (auto ready = checkCentralSchema(*db, uri); !ready) return std::unexpected(ready.error());
+    // A reader's mistake cannot change the company's data.
+    if (auto r = db->exec(QStringLiteral("SET default_transaction_read_only = on")); !r)
+        return std::unexpected(r.error());
+    return db;
+}
+
+Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder) {
+    const QString uri = centralDatabaseAddress();
+    if (!uri.isEmpty()) {
+        auto att = openCentralForReading(uri);
+        if (!att) return std::unexpected(att.error());
+        auto src = openCentralForReading(uri);
+        if (!src) return std::unexpected(src.error());
+        return ReadingDatabases{std::move(*att), std::move(*src)};
+    }
+    auto att = openDataFileReadOnly(dataFolder, kLogFile, kLogKey);
+    if (!att) return std::unexpected(att.error());
+    auto src = openDataFileReadOnly(dataFolder, kSystemFile, kSystemKey);
+    if (!src) return std::unexpected(src.error());
+    return ReadingDatabases{std::move(*att), std::move(*src)};
+}
+
+Result<qint64> centralLogCount(const QString& uri) {
+    auto db = openCentralForReading(uri);
+    if (!db) return std::unexpected(db.error());
+    auto n = db->scalarInt(QStringLiteral("SELECT n FROM recorder_count"));
+    if (!n) return std::unexpected(n.error());
+    return n->value_or(0);
+}
+
+}  // namespace tallyport

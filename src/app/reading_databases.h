@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/error.h"
+#include "store/sqlcipher_db.h"
+
+#include <QString>
+
+namespace tallyport {
+
+// What the reports, the exports and the web reporter read, on connections of their own that
+// write nothing: on a console that works on a central database, that database (every console's
+// log, the shared holders and groups); otherwise the data folder's log and system files.
+struct ReadingDatabases {
+    Database att;  // the log
+    Database src;  // holders, groups, readers
+};
+Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder);
+
+// The central database at `uri` for reading only; the error names it when it cannot be reached.
+Result<Database> openCentralForReading(const QString& uri);
+
+// The rows of the central database's log, from its kept count.
+Result<qint64> centralLogCount(const QString& uri);
+
+}  // namespace tallyport
