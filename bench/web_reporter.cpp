@@ -57,101 +57,6 @@ namespace {
 
 const char* const kToken = "bench-token";
 
-// ---- the load generator ----
-
-struct LoadResult {
-    uint64_t done = 0;
-    uint64_t errors = 0;
-    double seconds = 0;
-    double serverCpu = 0;  // processor seconds of the console's web thread meanwhile
-    std::vector<double> ms;
-};
-
-struct Conn {
-    int fd = -1;
-    int host = 1;  // connects from 127.0.0.host
-    std::string in;
-    Clock::time_point sent;
-};
-
-bool openConn(Conn& c, uint16_t port, int ep) {
-    c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7f000000u | uint32_t(c.host));
-    if (::bind(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-    int one = 1;
-    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::fcntl(c.fd, F_SETFL, ::fcntl(c.fd, F_GETFL) | O_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.ptr = &c;
-    return ::epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev) == 0;
-}
-
-void sendRequest(Conn& c, const std::string& request) {
-    c.sent = Clock::now();
-    (void)!::write(c.fd, request.data(), request.size());
-}
-
-LoadResult runLoad(uint16_t port, const std::string& request, int expect, int conns,
-                   double seconds) {
-    LoadResult r;
-    const int ep = ::epoll_create1(0);
-    std::vector<Conn> all(static_cast<size_t>(conns));
-    // Browsers on several machines: 25 connections an address, below the server's limit.
-    for (size_t i = 0; i < all.size(); ++i) all[i].host = 1 + int(i / 25);
-    for (Conn& c : all) {
-        if (!openConn(c, port, ep)) ++r.errors;
-        sendRequest(c, request);
-    }
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    epoll_event events[64];
-    char buf[65536];
-    while (Clock::now() < end) {
-        const int n = ::epoll_wait(ep, events, 64, 100);
-        for (int i = 0; i < n; ++i) {
-            Conn& c = *static_cast<Conn*>(events[i].data.ptr);
-            for (;;) {
-                const ssize_t got = ::read(c.fd, buf, sizeof buf);
-                if (got > 0) c.in.append(buf, size_t(got));
-                if (got <= 0) {
-                    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        ++r.errors;  // the server closed a keep-alive connection: a new one
-                        ::close(c.fd);
-                        c.in.clear();
-                        if (openConn(c, port, ep)) sendRequest(c, request);
-                    }
-                    break;
-                }
-            }
-            int status = 0;
-            while (const size_t used = completeAnswer(c.in, status)) {
-                r.ms.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - c.sent).count());
-                ++r.done;
-                if (status != expect) ++r.errors;
-                c.in.erase(0, used);
-                sendRequest(c, request);
-            }
-        }
-    }
-    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (Conn& c : all) ::close(c.fd);
-    ::close(ep);
-    return r;
-}
-
-std::string requestFor(const char* path, bool withToken) {
-    std::string r = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    if (withToken) r += std::string("Authorization: Bearer ") + kToken + "\r\n";
-    return r + "\r\n";
-}
-
 struct Phase {
     const char* name;
     const char* path;  // null: no HTTP load
@@ -177,7 +82,7 @@ int main(int argc, char** argv) {
     // The server's keyed opens happen before the first phase.
     bool answered = false;
     for (int i = 0; i < 30 && !answered; ++i)
-        answered = runLoad(webPort, requestFor("/logs", true), 200, 1, 1).done > 0;
+        answered = runLoad(webPort, requestFor("/logs", kToken), 200, 1, 1).done > 0;
     if (!answered)
         return std::fprintf(
                    stderr, "web_reporter: %s\n",
@@ -206,7 +111,7 @@ int main(int argc, char** argv) {
             else {
                 const double cpu0 = threadCpuSeconds(console.processId(), webThread);
                 results[i] =
-                    runLoad(webPort, requestFor(p.path, p.withToken), p.expect, p.conns, seconds);
+                    runLoad(webPort, requestFor(p.path, p.withToken ? kToken : nullptr), p.expect, p.conns, seconds);
                 results[i].serverCpu = threadCpuSeconds(console.processId(), webThread) - cpu0;
             }
         }
