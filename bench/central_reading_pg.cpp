@@ -6,7 +6,7 @@
 // this machine's own packages (fsync on) with `database migrate`'s code, and analysed. Each
 // reading goes through the store's one interface (the same statements on both engines), is run
 // three times, and the best wall time is counted (the machine is shared).
-// Usage: bench_central_reading_pg [export rows, default 2000000]
+// Usage: bench_central_reading_pg [export rows, default 2000000; 0: the report alone]
 #include "app/headless_operator.h"
 #include "bench_log.h"
 #include "bench_support.h"
@@ -126,6 +126,6 @@ int main(int argc, char** argv) {
     PgServer server(PgServer::Durability::Durable);
     if (!server.ready()) return std::printf("%s\n", qPrintable(server.failure())), 1;
     const bool filo = filoBoth(server, filoDir.path());
-    const bool exported = exportBoth(server, rows, exportDir.path());
+    const bool exported = rows == 0 || exportBoth(server, rows, exportDir.path());
     return filo && exported ? 0 : 1;
 }

@@ -106,6 +106,10 @@ int migrate(PgConnection& db, const DatabaseRequest& q) {
     const auto done = migrateToCentral(*system, *log, db, q.console);
     if (!done) return printLine(stderr, done.error().text), kExitFailed;
     for (const QString& line : migrationSummary(*done, q.console)) printLine(stdout, line);
+    // The rows are in; the server's statistics and visibility map follow now rather than at
+    // its next automatic round, so the first reports read the new rows from the indexes.
+    if (auto tidy = db.exec(QStringLiteral("VACUUM (ANALYZE) recorder, staffs")); !tidy)
+        printLine(stderr, tidy.error().text);
     return kExitDone;
 }
 

@@ -165,13 +165,16 @@ CREATE TRIGGER timetbl_changed AFTER INSERT OR UPDATE OR DELETE ON timetbl
 // Version 4: the store's statements read the same on both engines. The row numbers that order
 // rows of one time, and pick a time table's period, go by the name the files give them; times,
 // names and group names compare and sort by their bytes, as in the files (and whatever locale
-// the database was made with); the log's row count is kept, not counted per request.
+// the database was made with); a holder's punches are read in their order from the index
+// alone; the log's row count is kept, not counted per request.
 const char* const kFileOrder = R"sql(
 ALTER TABLE recorder RENAME COLUMN id TO rowid;
 ALTER TABLE timetbl ADD COLUMN rowid bigint GENERATED ALWAYS AS IDENTITY;
 ALTER TABLE recorder ALTER COLUMN SYSTIME TYPE text COLLATE "C";
 ALTER TABLE staffs ALTER COLUMN NAME TYPE text COLLATE "C";
 ALTER TABLE gid ALTER COLUMN descx TYPE text COLLATE "C";
+DROP INDEX recorder_cardno_systime;
+CREATE INDEX recorder_cardno_systime ON recorder(CARDNO, SYSTIME, rowid) INCLUDE (MODE);
 CREATE TABLE recorder_count (n bigint NOT NULL);
 INSERT INTO recorder_count(n) SELECT count(*) FROM recorder;
 CREATE FUNCTION tallyport_rows_added() RETURNS trigger AS $$
