@@ -2,6 +2,7 @@
 
 #include "app/database_command.h"
 #include "app/export_jobs.h"
+#include "staff/pick_list.h"
 #include "store/central_schema.h"
 #include "store/schema.h"
 
@@ -31,6 +32,17 @@ Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder) {
     auto src = openDataFileReadOnly(dataFolder, kSystemFile, kSystemKey);
     if (!src) return std::unexpected(src.error());
     return ReadingDatabases{std::move(*att), std::move(*src)};
+}
+
+Result<void> takeOwnPickList(const QString& dataFolder, ReportScope& scope) {
+    if (scope.persons != PersonsChoice::List || centralDatabaseAddress().isEmpty()) return {};
+    auto src = openDataFileReadOnly(dataFolder, kSystemFile, kSystemKey);
+    if (!src) return std::unexpected(src.error());
+    auto cards = src->query(staffScopeLines(StaffScope::PickList, 0, QStringLiteral("CARDNO")).sql(),
+                            [](const Statement& st) { return int(st.integer(0)); });
+    if (!cards) return std::unexpected(cards.error());
+    scope.pickedCards = std::move(*cards);
+    return {};
 }
 
 Result<qint64> centralLogCount(const QString& uri) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.h"
+#include "reports/report_scope.h"
 #include "store/sqlcipher_db.h"
 
 #include <QString>
@@ -18,6 +19,10 @@ Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder);
 
 // The central database at `uri` for reading only; the error names it when it cannot be reached.
 Result<Database> openCentralForReading(const QString& uri);
+
+// A report of the pick list read from the central database, which keeps nobody's pick list,
+// takes this console's own from its system file; otherwise nothing changes.
+Result<void> takeOwnPickList(const QString& dataFolder, ReportScope& scope);
 
 // The rows of the central database's log, from its kept count.
 Result<qint64> centralLogCount(const QString& uri);

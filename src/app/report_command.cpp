@@ -424,7 +424,8 @@ Result<void> applyGroup(ReportRequest& r, Database& src) {
 
 // The spreadsheet reports: the same export as the Spreadsheet menu's, without its windows.
 int runSheet(ReportRequest& r, Database& src) {
-    auto persons = selectReportPersons(src, r.scope.persons, r.scope.groupName);
+    auto persons =
+        selectReportPersons(src, r.scope.persons, r.scope.groupName, r.scope.pickedCards);
     if (!persons) {
         printErr(msg::DatabaseError + QLatin1Char('\n') + persons.error().text);
         return printErr(msg::UpdateFailed), 1;
@@ -450,6 +451,8 @@ int run(ReportRequest& r, const ReportPdfWriter& writePdf) {
     if (!r.database.isEmpty()) useCentralDatabase(r.database);
     auto db = openReadingDatabases(r.dataDir);
     if (!db) return printErr(db.error().text), 1;
+    if (auto picked = takeOwnPickList(r.dataDir, r.scope); !picked)
+        return printErr(picked.error().text), 1;
     Database* att = &db->att;
     Database* src = &db->src;
     const auto empty = logIsEmpty(*att);

@@ -129,7 +129,7 @@ Result<Setup> prepareReport(const ReportScope& scope, const QDate& today, Databa
     auto range = ResolveDates(scope, today, att);
     if (!range) return std::unexpected(range.error());
     s.range = *range;
-    auto persons = selectReportPersons(src, scope.persons, scope.groupName);
+    auto persons = selectReportPersons(src, scope.persons, scope.groupName, scope.pickedCards);
     if (!persons) return fail(msg::DatabaseError);
     s.persons = std::move(*persons);
     if (scope.persons == PersonsChoice::Group) {

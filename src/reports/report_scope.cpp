@@ -7,6 +7,8 @@
 #include "store/setting_names.h"
 #include "store/settings.h"
 
+#include <unordered_map>
+
 namespace tallyport {
 namespace {
 
@@ -255,7 +257,18 @@ Result<DateRange> ResolveDates(const ReportScope& scope, const QDate& today, Dat
 }
 
 Result<std::vector<PersonRow>> selectReportPersons(Database& src, PersonsChoice persons,
-                                                   const QString& groupName) {
+                                                   const QString& groupName,
+                                                   const std::optional<std::vector<int>>& picked) {
+    if (persons == PersonsChoice::List && picked) {
+        auto everybody = selectReportPersons(src, PersonsChoice::All, QString());
+        if (!everybody) return everybody;
+        std::unordered_map<int, PersonRow> byCard;
+        for (PersonRow& p : *everybody) byCard.emplace(p.cardNo, std::move(p));
+        std::vector<PersonRow> out;
+        for (int card : *picked)
+            if (const auto it = byCard.find(card); it != byCard.end()) out.push_back(it->second);
+        return out;
+    }
     const StaffScope scope = staffScopeFromInt(int(persons));
     const auto groupId = scope == StaffScope::Group ? GroupId(src, groupName) : Result<int>(0);
     if (!groupId) return std::unexpected(groupId.error());

@@ -39,6 +39,9 @@ struct ReportScope {
     int recordsPerLine = 4;  // 2, 4, 6 or 8
     int recordFormat = 0;    // index into the record formats
     WorkingHours hours;      // as entered
+    // The pick list's cards in the store's order, where the holders are read from a database
+    // that keeps no pick list of this console's (the central one): see selectReportPersons.
+    std::optional<std::vector<int>> pickedCards;
 };
 
 // A scope as the dialog opens: the remembered settings, the persons on "All" where the dialog
@@ -90,9 +93,11 @@ struct PersonRow {
 
 // The persons of a scope, from the system database, chosen as every scope of holders is
 // (everybody or a group's members by name, or the picked holders in the store's order). A
-// group name that matches no group selects nobody.
-Result<std::vector<PersonRow>> selectReportPersons(Database& src, PersonsChoice persons,
-                                                   const QString& groupName);
+// group name that matches no group selects nobody. With `picked` given, the pick list is those
+// cards, in that order (the ones `src` does not hold left out), whatever `src` has picked.
+Result<std::vector<PersonRow>> selectReportPersons(
+    Database& src, PersonsChoice persons, const QString& groupName,
+    const std::optional<std::vector<int>>& picked = std::nullopt);
 // The group's hours into `hours` (one-session or two-session form); false when no such group.
 Result<bool> readGroupHours(Database& src, const QString& groupName, ScopeDialog dialog,
                             WorkingHours& hours);

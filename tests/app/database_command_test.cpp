@@ -249,6 +249,54 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
     EXPECT_EQ(sheet->row(3).mid(2).value(4), QStringLiteral("south: Gate"));
 }
 
+// The pick list is this console's own: a report of it read from the central database lists the
+// holders picked here (in the order they were registered), not whatever the database holds.
+TEST_F(DatabaseCommand, AReportOfThePickListTakesThisConsolesPicks) {
+    addStaff(11, QStringLiteral("Ann"), 1);
+    addStaff(12, QStringLiteral("Bob"), 1);
+    addStaff(13, QStringLiteral("Cy"), 1);
+    for (int card : {11, 12, 13}) addLog(QStringLiteral("2026-03-02 08:00:00"), card);
+    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
+    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
+                         QStringLiteral("--data-dir"), dir.path()})
+                  .code,
+              kExitDone);
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, MODE, CONSOLE) VALUES "
+                                     "('2026-03-03 09:00:00', 13, 1, 'south')")));
+    ASSERT_TRUE(data.src().run(QStringLiteral("UPDATE staffs SET PICKED = 1 WHERE CARDNO IN (13, 11)")));
+    const auto report = [&](const QStringList& more) {
+        return program(QStringList{QStringLiteral("report"), QStringLiteral("time-logs"),
+                                   QStringLiteral("--dates"), QStringLiteral("all"),
+                                   QStringLiteral("--persons"), QStringLiteral("list"),
+                                   QStringLiteral("--data-dir"), dir.path(),
+                                   QStringLiteral("--database"), uri} +
+                       more);
+    };
+    const Ran text = report({});
+    ASSERT_EQ(text.code, kExitDone) << text.err.toStdString();
+    const qsizetype ann = text.out.indexOf(QStringLiteral("[11] Ann (1 record(s))"));
+    const qsizetype cy = text.out.indexOf(QStringLiteral("[13] Cy (2 record(s))"));
+    EXPECT_GE(ann, 0) << text.out.toStdString();
+    EXPECT_GT(cy, ann) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains(QStringLiteral("Bob"))) << text.out.toStdString();
+
+    QTemporaryDir out;
+    const QString book = out.filePath(QStringLiteral("logs.xlsx"));
+    const Ran sheet = program({QStringLiteral("report"), QStringLiteral("logs-sheet"), QStringLiteral("--dates"),
+                               QStringLiteral("all"), QStringLiteral("--persons"), QStringLiteral("list"),
+                               QStringLiteral("--xlsx"), book, QStringLiteral("--data-dir"), dir.path(),
+                               QStringLiteral("--database"), uri});
+    ASSERT_EQ(sheet.code, kExitDone) << sheet.err.toStdString();
+    const ReadWorkbook wb = readWorkbook(book);
+    ASSERT_FALSE(wb.sheets.empty()) << wb.error.toStdString();
+    QStringList names;
+    for (const ReadSheet& s : wb.sheets)
+        for (size_t r = 0; r < s.rowCount(); ++r) names << s.row(r);
+    EXPECT_TRUE(names.contains(QStringLiteral("Cy"))) << names.join(u'|').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Bob"))) << names.join(u'|').toStdString();
+}
+
 // Without a recorder, status reads from the files how many punches wait for the central
 // database.
 TEST_F(DatabaseCommand, StatusWithoutARecorderCountsThePunchesWaiting) {

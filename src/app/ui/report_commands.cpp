@@ -51,10 +51,12 @@ std::unique_ptr<QPrinter> makePrinter() {
 const QString kNoPrinter = QStringLiteral("No printer is available.");
 
 // On the worker: connections of its own to what reports read, the contents, the pages.
-Result<ReportDocument> buildPages(ReportKind kind, const ReportScope& scope, const QDate& today,
+Result<ReportDocument> buildPages(ReportKind kind, ReportScope scope, const QDate& today,
                                   const QString& folder, WorkContext& work) {
     auto db = openReadingDatabases(folder);
     if (!db) return std::unexpected(db.error());
+    if (auto picked = takeOwnPickList(folder, scope); !picked)
+        return std::unexpected(picked.error());
     work.setPart(0, 90);
     auto rc = buildReport(kind, scope, today, db->att, db->src, &work);
     if (!rc) return std::unexpected(rc.error());
