@@ -8,16 +8,6 @@
 
 namespace tallyport {
 
-Result<Database> openCentralForReading(const QString& uri) {
-    auto db = Database::openCentral(uri);
-    if (!db) return std::unexpected(db.error());
-    if (auto ready = checkCentralSchema(*db, uri); !ready) return std::unexpected(ready.error());
-    // A reader's mistake cannot change the company's data.
-    if (auto r = db->exec(QStringLiteral("SET default_transaction_read_only = on")); !r)
-        return std::unexpected(r.error());
-    return db;
-}
-
 Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder) {
     const QString uri = centralDatabaseAddress();
     if (!uri.isEmpty()) {

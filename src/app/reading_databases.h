@@ -17,9 +17,6 @@ struct ReadingDatabases {
 };
 Result<ReadingDatabases> openReadingDatabases(const QString& dataFolder);
 
-// The central database at `uri` for reading only; the error names it when it cannot be reached.
-Result<Database> openCentralForReading(const QString& uri);
-
 // A report of the pick list read from the central database, which keeps nobody's pick list,
 // takes this console's own from its system file; otherwise nothing changes.
 Result<void> takeOwnPickList(const QString& dataFolder, ReportScope& scope);

@@ -270,4 +270,14 @@ Result<void> checkCentralSchema(Database& db, const QString& uri) {
     return checkVersion(db, uri);
 }
 
+Result<Database> openCentralForReading(const QString& uri, int timeoutSeconds) {
+    auto db = Database::openCentral(uri, timeoutSeconds);
+    if (!db) return std::unexpected(db.error());
+    if (auto ready = checkCentralSchema(*db, uri); !ready) return std::unexpected(ready.error());
+    // A reader's mistake cannot change the company's data.
+    if (auto r = db->exec(QStringLiteral("SET default_transaction_read_only = on")); !r)
+        return std::unexpected(r.error());
+    return db;
+}
+
 }  // namespace tallyport

@@ -25,6 +25,10 @@ Result<CentralInit> initCentralSchema(PgConnection& db);
 Result<void> checkCentralSchema(PgConnection& db, const QString& uri);
 Result<void> checkCentralSchema(Database& db, const QString& uri);
 
+// The central database at `uri` for reading only, its schema checked; the error names it when
+// it cannot be reached.
+Result<Database> openCentralForReading(const QString& uri, int timeoutSeconds = 10);
+
 // "CONSOLE: description" where more than one console records; the description alone where one.
 inline const QString kConsoleReaderSeparator = QStringLiteral(": ");
 

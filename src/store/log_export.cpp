@@ -34,10 +34,6 @@ int digits(QStringView s, qsizetype at, int n) {
     return v;
 }
 
-}  // namespace
-
-namespace {
-
 // The central database orders rows of one time and card as they were stored; a file's time
 // index does that by itself (and sorting two million rows again would cost seconds).
 QString logRowsSql(Engine e, const QStringList& where) {

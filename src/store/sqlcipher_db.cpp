@@ -110,9 +110,7 @@ struct CentralAnswer {
             }
             link->arriving = this;
         }
-        while (kept.empty() && !ended && link->arriving == this) {
-            auto before = kept.size();
-            if (!take(true) || kept.size() > before) break;
+        while (kept.empty() && !ended && link->arriving == this && take(true)) {
         }
         if (kept.empty()) {
             current.reset();
@@ -219,12 +217,8 @@ Statement& Statement::bind(int index, const QByteArray& blob) {
     return *this;
 }
 
-Result<bool> Statement::stepCentral() {
-    return m_central->next();
-}
-
 Result<bool> Statement::step() {
-    if (m_central) return stepCentral();
+    if (m_central) return m_central->next();
     if (!m_stmt) return fail(QStringLiteral("Query failed: no statement"));
     if (m_bindError) return std::unexpected(*m_bindError);
     const int rc = sqlite3_step(m_stmt);

@@ -96,7 +96,6 @@ private:
     Statement(sqlite3* db, sqlite3_stmt* stmt);
     explicit Statement(std::unique_ptr<CentralAnswer> central);
     void noteBind(int rc, int index);
-    Result<bool> stepCentral();
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::unique_ptr<CentralAnswer> m_central;  // set on the central database only

@@ -1,5 +1,6 @@
 #include "web/web_log_reader.h"
 
+#include "store/central_schema.h"
 #include "store/date_time.h"
 #include "store/log_texts.h"
 #include "store/reader_names.h"
@@ -109,13 +110,7 @@ T WebLogReader::checked(T r) {
 }
 
 Result<Database> WebLogReader::openOne(const QString& file, const QByteArray& key) {
-    if (!m_central.isEmpty()) {
-        auto db = Database::openCentral(m_central, 3);
-        if (!db) return db;
-        if (auto r = db->exec(QStringLiteral("SET default_transaction_read_only = on")); !r)
-            return std::unexpected(r.error());
-        return db;
-    }
+    if (!m_central.isEmpty()) return openCentralForReading(m_central, 3);
     const QString path = QDir(m_folder).filePath(file);
     if (!QFileInfo(path).isFile()) return fail(QStringLiteral("Cannot open ") + path);
     return Database::open(path, key, Database::Mode::ReadOnly);
