@@ -2,9 +2,11 @@
 
 #include "app/database_command.h"
 #include "store/central_backup.h"
+#include "store/central_maintenance.h"
 #include "store/central_schema.h"
 #include "store/output_guard.h"
 #include "store/pg_connection.h"
+#include "store/replaced_copies.h"
 
 #include "store/attached_mark.h"
 
@@ -15,6 +17,7 @@
 #include "store/log_import.h"
 #include "store/maintenance.h"
 #include "store/maintenance_texts.h"
+#include "store/schema.h"
 #include "store/staff_import.h"
 #include "version.h"
 
@@ -22,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -136,6 +140,7 @@ const QString kKept = QStringLiteral(
 const QString kRestoreUsage =
     QStringLiteral(
         "Usage: tallyport restore log|sys FILE [--data-dir DIR]\n"
+        "       tallyport restore log|sys FILE --database URI [--console NAME] [--data-dir DIR]\n"
         "\n"
         "Replaces the log or the system database by FILE, a backup of the same kind, read\n"
         "through the database engine (what its write-ahead file holds is restored too). A file\n"
@@ -143,7 +148,21 @@ const QString kRestoreUsage =
         "or column of its kind is refused (\"Invalid Database\") and the live file stays as it\n"
         "was. Not while another process holds the data folder.\n"
         "\n") +
-    kKept + QStringLiteral("\n") + kCommon + kHeld;
+    kKept +
+    QStringLiteral(
+        "\n"
+        "With --database the central database is restored, in one transaction while the\n"
+        "consoles go on recording. A log backup puts its rows back: a row whose card the central\n"
+        "log holds at the same whole second is a duplicate and left, nothing is removed, and\n"
+        "the counts are printed as the import prints them. A copy of the central database (a\n"
+        "backup, or what an erase kept) gives each row back its console (with --console, only\n"
+        "the rows of console NAME are taken); a console's own log gives every row to console\n"
+        "NAME (by default this console's name). A system backup replaces the card holders, work\n"
+        "groups, time table, IN/OUT periods, passwords and PINs every console shares; the\n"
+        "readers stay each console's own. What it replaces is first kept as a keyed file in\n"
+        "DIR/replaced/ (\"central-sysdat-…\"), itself a backup to restore.\n"
+        "\n") +
+    kCommon + kHeld;
 
 const QString kImportUsage =
     QStringLiteral(
@@ -163,23 +182,42 @@ const QString kImportUsage =
 const QString kEraseUsage =
     QStringLiteral(
         "Usage: tallyport erase log [--before YYYY-MM-DD] --yes [--data-dir DIR]\n"
+        "       tallyport erase log [--before YYYY-MM-DD] --yes --database URI [--console NAME]\n"
         "\n"
         "Erases every log row, or with --before those dated before that day, each with its\n"
         "snapshot picture. Asks nothing: --yes is required. Not while another process holds\n"
         "the data folder.\n"
         "\n") +
-    kKept + QStringLiteral("\n") + kCommon + kHeld;
+    kKept +
+    QStringLiteral(
+        "\n"
+        "With --database the rows go from the central database: every console's, or those of\n"
+        "console NAME, while the consoles go on recording and shipping. Each row erased is\n"
+        "first written, with its console, to a keyed log file in DIR/replaced/\n"
+        "(\"central-attend-…\"), which `tallyport restore log FILE --database URI` puts back.\n"
+        "The snapshot pictures stay in the consoles' photo folders.\n"
+        "\n") +
+    kCommon + kHeld;
 
 const QString kFormatUsage =
     QStringLiteral(
         "Usage: tallyport format --yes [--data-dir DIR]\n"
+        "       tallyport format --yes --database URI [--data-dir DIR]\n"
         "\n"
         "Replaces both databases by their blank templates and, once both are replaced, empties\n"
         "the photo folder of its pictures: every log row, card holder, group, reader setting,\n"
         "password and PIN is gone from the live files. Asks nothing: --yes is required. Not\n"
         "while another process holds the data folder.\n"
         "\n") +
-    kKept + QStringLiteral("\n") + kCommon + kHeld;
+    kKept +
+    QStringLiteral(
+        "\n"
+        "With --database the central database is emptied instead: the shared tables (card\n"
+        "holders, groups, time table, IN/OUT periods, passwords and PINs) are replaced by blank\n"
+        "ones, then every console's log rows are erased, each kept first in DIR/replaced/ as a\n"
+        "restore and an erase keep theirs. The readers stay each console's own.\n"
+        "\n") +
+    kCommon + kHeld;
 
 void sayKept(Operator& op, const QString& path) {
     if (!path.isEmpty()) op.information(msg::KeptCopy + QDir::toNativeSeparators(path));
@@ -202,6 +240,37 @@ const QString kCentralLogCopied = QStringLiteral("%1 log rows copied from the ce
 const QString kCentralHoldersCopied =
     QStringLiteral("%1 card holders and the readers of console %2 copied from the central database.");
 
+// The central database of --database with its schema checked, or the exit code when it is
+// not to be had (said).
+struct CentralOpened {
+    std::optional<PgConnection> db;
+    int code = kExitDone;
+};
+CentralOpened openCentralOrSay(const QString& uri) {
+    if (const auto wrong = PgConnection::checkAddress(uri))
+        return printLine(stderr, *wrong), CentralOpened{std::nullopt, kExitUsage};
+    auto central = PgConnection::open(uri);
+    if (!central) return printLine(stderr, central.error().text), CentralOpened{std::nullopt, kExitFailed};
+    if (auto ready = checkCentralSchema(*central, uri); !ready)
+        return printLine(stderr, ready.error().text), CentralOpened{std::nullopt, kExitFailed};
+    return {std::move(*central), kExitDone};
+}
+
+// Where the copy of what a central erase or restore takes goes: a free name in the replaced
+// folder of the data folder.
+std::optional<QString> centralCopyPathOrSay(const QString& dataDir, const QString& kind) {
+    QDir().mkpath(dataDir);
+    auto path = freeReplacedCopyPath(dataDir, kind, QDateTime::currentDateTime());
+    if (!path) return printLine(stderr, msg::CopyNotKept + path.error().text), std::nullopt;
+    return *path;
+}
+
+void sayCentralKept(const QString& dataDir, const QString& kind, const QString& path) {
+    if (!QFileInfo::exists(path)) return;
+    printLine(stdout, msg::KeptCopy + QDir::toNativeSeparators(path));
+    pruneReplacedCopies(dataDir, kind, path);
+}
+
 int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     std::optional<QCoreApplication> app;
     if (!QCoreApplication::instance()) app.emplace(argc, argv);
@@ -211,10 +280,9 @@ int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     protectDataFolder(a.dataDir);
     if (auto allowed = checkOutputTarget(target); !allowed)
         return printLine(stderr, allowed.error().text), kExitFailed;
-    auto central = PgConnection::open(a.database);
-    if (!central) return printLine(stderr, central.error().text), kExitFailed;
-    if (auto ready = checkCentralSchema(*central, a.database); !ready)
-        return printLine(stderr, ready.error().text), kExitFailed;
+    CentralOpened opened = openCentralOrSay(a.database);
+    if (!opened.db) return opened.code;
+    PgConnection* central = &*opened.db;
     if (kind == DbKind::Log) {
         const auto rows = backupCentralLog(*central, target, a.console);
         if (!rows) return printLine(stderr, rows.error().text), kExitFailed;
@@ -226,6 +294,89 @@ int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
         printLine(stdout, kCentralHoldersCopied.arg(*holders).arg(console));
     }
     printLine(stdout, msg::Completed);
+    return kExitDone;
+}
+
+int eraseCentral(int argc, char** argv, const Arguments& a) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    CentralOpened central = openCentralOrSay(a.database);
+    if (!central.db) return central.code;
+    const auto copy = centralCopyPathOrSay(a.dataDir, kCentralLogCopyName);
+    if (!copy) return kExitFailed;
+    const EraseScope scope = a.before ? EraseScope{false, *a.before} : EraseScope{};
+    const auto erased = eraseCentralLog(*central.db, scope, a.console, *copy);
+    sayCentralKept(a.dataDir, kCentralLogCopyName, *copy);
+    if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
+    printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
+    return kExitDone;
+}
+
+const QString kCentralSystemRestored =
+    QStringLiteral("%1 card holders replaced by the file's %2, with the groups, time table, "
+                   "IN/OUT periods, passwords and PINs.");
+
+int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    CentralOpened central = openCentralOrSay(a.database);
+    if (!central.db) return central.code;
+    const bool log = kind == DbKind::Log;
+    const QString copyKind = log ? kCentralLogCopyName : kCentralSystemCopyName;
+    // A log's restore adds and keeps no copy: the place is where the file is checked.
+    const auto copy = centralCopyPathOrSay(a.dataDir, copyKind);
+    if (!copy) return kExitFailed;
+    const QString source = QFileInfo(a.words[1]).absoluteFilePath();
+    QString invalid;
+    QStringList said;
+    if (log) {
+        const auto done = restoreCentralLog(*central.db, source, a.console, consoleName(), *copy);
+        if (!done) return printLine(stderr, done.error().text), kExitFailed;
+        invalid = done->invalid;
+        said = logImportSummary(done->counts).split(QStringLiteral("\n\r"), Qt::SkipEmptyParts);
+        if (!done->console.isEmpty())
+            said.prepend(QStringLiteral("Log rows of console %1:").arg(done->console));
+    } else {
+        const QString console = a.console.isEmpty() ? consoleName() : a.console;
+        const auto done = restoreCentralSystem(*central.db, source, console, *copy);
+        sayCentralKept(a.dataDir, copyKind, *copy);
+        if (!done) return printLine(stderr, done.error().text), kExitFailed;
+        invalid = done->invalid;
+        said << kCentralSystemRestored.arg(done->replaced).arg(done->restored);
+    }
+    if (!invalid.isEmpty())
+        return printLine(stderr, msg::InvalidDatabase + QStringLiteral(": ") + invalid), kExitFailed;
+    for (const QString& line : said) printLine(stdout, line);
+    printLine(stdout, msg::Completed);
+    return kExitDone;
+}
+
+// The shared tables first (a blank system file restored), then every console's log.
+int formatCentral(int argc, char** argv, const Arguments& a) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    CentralOpened central = openCentralOrSay(a.database);
+    if (!central.db) return central.code;
+    QTemporaryDir blankDir;
+    const QString blank = blankDir.filePath(kSystemTemplate);
+    {
+        auto db = Database::open(blank, kSystemKey, Database::Mode::Create);
+        if (!db) return printLine(stderr, db.error().text), kExitFailed;
+        if (auto r = createSystemSchema(*db); !r) return printLine(stderr, r.error().text), kExitFailed;
+    }
+    const auto sysCopy = centralCopyPathOrSay(a.dataDir, kCentralSystemCopyName);
+    if (!sysCopy) return kExitFailed;
+    const auto shared = restoreCentralSystem(*central.db, blank, consoleName(), *sysCopy);
+    sayCentralKept(a.dataDir, kCentralSystemCopyName, *sysCopy);
+    if (!shared || !shared->invalid.isEmpty())
+        return printLine(stderr, shared ? shared->invalid : shared.error().text), kExitFailed;
+    const auto logCopy = centralCopyPathOrSay(a.dataDir, kCentralLogCopyName);
+    if (!logCopy) return kExitFailed;
+    const auto erased = eraseCentralLog(*central.db, EraseScope{}, QString(), *logCopy);
+    sayCentralKept(a.dataDir, kCentralLogCopyName, *logCopy);
+    if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
+    printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
+    printLine(stdout, msg::DatabaseFormatted);
     return kExitDone;
 }
 
@@ -251,6 +402,8 @@ int runRestoreCommand(int argc, char** argv) {
     if (const auto code =
             answered(a, kRestoreUsage, 2, kind ? QString() : QStringLiteral("log or sys?")))
         return *code;
+    if (!a.database.isEmpty()) return restoreCentral(argc, argv, a, *kind);
+    if (!a.console.isEmpty()) return printLine(stderr, kConsoleNeedsDatabase), kExitUsage;
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
     if (!held.held()) return refusedExitCode(held);
@@ -286,6 +439,8 @@ int runEraseCommand(int argc, char** argv) {
                         : !a.yes ? QStringLiteral("Nothing is asked here: add --yes to erase.")
                                  : QString();
     if (const auto code = answered(a, kEraseUsage, 1, why)) return *code;
+    if (!a.database.isEmpty()) return eraseCentral(argc, argv, a);
+    if (!a.console.isEmpty()) return printLine(stderr, kConsoleNeedsDatabase), kExitUsage;
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
     if (!held.held()) return refusedExitCode(held);
@@ -302,6 +457,7 @@ int runFormatCommand(int argc, char** argv) {
     const QString why =
         a.yes ? QString() : QStringLiteral("Nothing is asked here: add --yes to format.");
     if (const auto code = answered(a, kFormatUsage, 0, why)) return *code;
+    if (!a.database.isEmpty()) return formatCentral(argc, argv, a);
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
     if (!held.held()) return refusedExitCode(held);

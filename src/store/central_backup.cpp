@@ -91,61 +91,100 @@ Result<qint64> copyRows(PgConnection& central, Database& copy, const QString& se
     return n;
 }
 
+// Every log row of `console` (or of every console) in batches, each written in one transaction
+// of the copy.
+Result<qint64> copyLogRows(PgConnection& central, Database& copy, const QString& console) {
+    const QString which = console.isEmpty() ? QStringLiteral("TRUE") : QStringLiteral("CONSOLE = ?");
+    const QString select = QStringLiteral("SELECT %1 FROM recorder WHERE rowid > ? AND %2 "
+                                          "ORDER BY rowid LIMIT %3")
+                               .arg(kCentralLogColumns, which)
+                               .arg(kLogBatch);
+    qint64 rows = 0;
+    qint64 last = 0;
+    for (;;) {
+        std::vector<PgValue> values{PgValue(last)};
+        if (!console.isEmpty()) values.emplace_back(console);
+        std::vector<CentralLogRow> batch;
+        auto read = central.eachRow(select, values,
+                                    [&](const PgRow& r) { batch.push_back(CentralLogRow::of(r)); });
+        if (!read) return std::unexpected(read.error());
+        if (auto r = appendLogRows(copy, batch); !r) return std::unexpected(r.error());
+        rows += qint64(batch.size());
+        if (batch.size() < size_t(kLogBatch)) return rows;
+        last = batch.back().rowid;
+    }
+}
+
 }  // namespace
 
-Result<qint64> backupCentralLog(PgConnection& central, const QString& target,
-                                const QString& console) {
-    CentralSnapshot snapshot(central);
-    if (!snapshot.begun()) return std::unexpected(snapshot.begun().error());
+CentralLogRow CentralLogRow::of(const PgRow& r) {
+    return {r.text(0), r.int64(1), r.int64(2), r.int64(3), r.int64(4), r.text(5),
+            r.isNull(6) ? std::nullopt : std::optional<qint64>(r.int64(6)), r.int64(7)};
+}
+
+Result<void> appendLogRows(Database& copy, const std::vector<CentralLogRow>& rows) {
+    Transaction tx(copy);
+    if (!tx.begun()) return std::unexpected(tx.beginResult().error());
+    auto row = copy.prepare(QStringLiteral(
+        "INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER, LOCK) VALUES (?, ?, ?, ?, ?)"));
+    auto origin = copy.prepare(
+        QStringLiteral("INSERT INTO %1(rowid, CONSOLE, SPOOLSEQ) VALUES (?, ?, ?)").arg(kOriginTable));
+    if (!row) return std::unexpected(row.error());
+    if (!origin) return std::unexpected(origin.error());
+    for (const CentralLogRow& r : rows) {
+        row->bindAll(r.time, r.card, r.mode, r.reader, r.lock);
+        if (auto done = row->step(); !done) return std::unexpected(done.error());
+        if (auto reset = row->reset(); !reset) return reset;
+        origin->bind(1, copy.lastInsertRowId()).bind(2, r.console);
+        if (r.spoolSeq)
+            origin->bind(3, *r.spoolSeq);
+        else
+            origin->bind(3, nullptr);
+        if (auto done = origin->step(); !done) return std::unexpected(done.error());
+        if (auto reset = origin->reset(); !reset) return reset;
+    }
+    return tx.commit();
+}
+
+Result<void> createOriginTable(Database& copy) {
+    return copy.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (rowid INTEGER PRIMARY KEY, "
+                                    "CONSOLE TEXT NOT NULL DEFAULT '', SPOOLSEQ INTEGER)")
+                         .arg(kOriginTable));
+}
+
+Result<qint64> writeCentralLogCopy(PgConnection& central, const QString& target,
+                                   const QString& console) {
     PartialFile partial(target);
     qint64 rows = 0;
     {
         auto copy = Database::open(partial.path(), kLogKey, Database::Mode::Create);
         if (!copy) return std::unexpected(copy.error());
         if (auto r = createLogSchema(*copy); !r) return std::unexpected(r.error());
-        const QString insert = QStringLiteral(
-            "INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER, LOCK) VALUES (?, ?, ?, ?, ?)");
-        const QString which = console.isEmpty() ? QStringLiteral("TRUE")
-                                                : QStringLiteral("CONSOLE = ?");
-        qint64 last = 0;
-        for (;;) {
-            Transaction tx(*copy);
-            if (!tx.begun()) return std::unexpected(tx.beginResult().error());
-            std::vector<PgValue> values{PgValue(last)};
-            if (!console.isEmpty()) values.emplace_back(console);
-            // The id goes last, read back for the next batch and bound to no mark.
-            qint64 batch = 0;
-            auto st = copy->prepare(insert);
-            if (!st) return std::unexpected(st.error());
-            Result<void> stored;
-            auto read = central.eachRow(
-                QStringLiteral("SELECT SYSTIME, CARDNO, MODE, READER, LOCK, rowid FROM recorder "
-                               "WHERE rowid > ? AND %1 ORDER BY rowid LIMIT %2")
-                    .arg(which)
-                    .arg(kLogBatch),
-                values, [&](const PgRow& r) {
-                    if (!stored) return;
-                    st->bindAll(r.text(0), r.int64(1), r.int64(2), r.int64(3), r.int64(4));
-                    if (auto done = st->step(); !done) stored = std::unexpected(done.error());
-                    else if (auto reset = st->reset(); !reset) stored = reset;
-                    last = r.int64(5);
-                    ++batch;
-                });
-            if (!read) return std::unexpected(read.error());
-            if (!stored) return std::unexpected(stored.error());
-            if (auto r = tx.commit(); !r) return std::unexpected(r.error());
-            rows += batch;
-            if (batch < kLogBatch) break;
-        }
+        if (auto r = createOriginTable(*copy); !r) return std::unexpected(r.error());
+        auto written = copyLogRows(central, *copy, console);
+        if (!written) return std::unexpected(written.error());
+        rows = *written;
     }
     if (auto r = partial.place(kLogKey); !r) return std::unexpected(r.error());
     return rows;
+}
+
+Result<qint64> backupCentralLog(PgConnection& central, const QString& target,
+                                const QString& console) {
+    CentralSnapshot snapshot(central);
+    if (!snapshot.begun()) return std::unexpected(snapshot.begun().error());
+    return writeCentralLogCopy(central, target, console);
 }
 
 Result<qint64> backupCentralSystem(PgConnection& central, const QString& target,
                                    const QString& console) {
     CentralSnapshot snapshot(central);
     if (!snapshot.begun()) return std::unexpected(snapshot.begun().error());
+    return writeCentralSystemCopy(central, target, console);
+}
+
+Result<qint64> writeCentralSystemCopy(PgConnection& central, const QString& target,
+                                      const QString& console) {
     PartialFile partial(target);
     qint64 holders = 0;
     {

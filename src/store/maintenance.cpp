@@ -49,12 +49,6 @@ QString replacedFolder(DataModule& data) {
     return QDir::toNativeSeparators(data.filePath(kReplacedFolder));
 }
 
-// A source read into a copy beside the live file of its kind, and the verdict on it.
-struct Judged {
-    StagedDatabase copy;
-    QString invalid;  // why it is not a whole database of its kind; empty when it is
-};
-
 // Why a source that could not be copied is at fault, or nothing when it is not (the copy could
 // not be written).
 QString sourceFault(const QString& source, const QByteArray& key) {
@@ -91,28 +85,6 @@ Result<QString> judgeCopy(const QString& path, DbKind kind) {
     return QString();
 }
 
-// Reads `source` through the engine into a copy beside the live file of `kind` and judges it.
-Result<Judged> judgeWhole(const QString& source, DbKind kind, const QString& live,
-                          const WorkSteps& step) {
-    const QByteArray key = kindInfo(kind).key;
-    bool stopped = false;
-    auto copy = StagedDatabase::copyOf(source, key, live, [&](qint64 done, qint64 total) {
-        stopped = step && !step(done, total);
-        return !stopped;
-    });
-    Judged judged;
-    if (!copy) {
-        if (!stopped) judged.invalid = sourceFault(source, key);
-        if (judged.invalid.isEmpty()) return std::unexpected(copy.error());
-        return judged;
-    }
-    judged.copy = std::move(*copy);
-    auto verdict = judgeCopy(judged.copy.path(), kind);
-    if (!verdict) return std::unexpected(verdict.error());
-    judged.invalid = *verdict;
-    return judged;
-}
-
 // With the databases closed: the live file kept in the replaced folder (byte for byte when it
 // does not open whole: it is what is replaced all the same), then the copy renamed over it.
 // The kept copy's path, empty when there was no live file.
@@ -144,7 +116,7 @@ void pruneAfter(DataModule& data, DbKind kind, const QString& kept) {
 Result<QString> replaceByTemplate(DataModule& data, DbKind kind, const QDateTime& when) {
     const DbKindInfo& k = kindInfo(kind);
     const QString blank = data.filePath(k.blank);
-    auto judged = judgeWhole(blank, kind, data.filePath(k.file), {});
+    auto judged = judgeBackupFile(blank, kind, data.filePath(k.file), {});
     if (!judged) return std::unexpected(judged.error());
     if (!judged->invalid.isEmpty())
         return fail(QDir::toNativeSeparators(blank) + QStringLiteral(": ") + judged->invalid);
@@ -158,7 +130,7 @@ std::optional<StagedDatabase> judgedRestore(DataModule& data, Operator& op, DbKi
     const QString live = data.filePath(k.file);
     auto judged = runStoreJob<Judged>(op, k.restoreTitle, msg::OperationFailed,
                                       [source, kind, live](WorkContext& work) {
-                                          return judgeWhole(source, kind, live, stepsOf(work));
+                                          return judgeBackupFile(source, kind, live, stepsOf(work));
                                       });
     if (!judged) return std::nullopt;
     if (!judged->invalid.isEmpty()) {
@@ -202,6 +174,27 @@ std::optional<LogRecord> oldestRow(DataModule& data) {
 }
 
 }  // namespace
+
+Result<Judged> judgeBackupFile(const QString& source, DbKind kind, const QString& live,
+                               const WorkSteps& step) {
+    const QByteArray key = kindInfo(kind).key;
+    bool stopped = false;
+    auto copy = StagedDatabase::copyOf(source, key, live, [&](qint64 done, qint64 total) {
+        stopped = step && !step(done, total);
+        return !stopped;
+    });
+    Judged judged;
+    if (!copy) {
+        if (!stopped) judged.invalid = sourceFault(source, key);
+        if (judged.invalid.isEmpty()) return std::unexpected(copy.error());
+        return judged;
+    }
+    judged.copy = std::move(*copy);
+    auto verdict = judgeCopy(judged.copy.path(), kind);
+    if (!verdict) return std::unexpected(verdict.error());
+    judged.invalid = *verdict;
+    return judged;
+}
 
 bool backupDatabaseTo(DataModule& data, Operator& op, DbKind kind, const QString& target) {
     const DbKindInfo& k = kindInfo(kind);

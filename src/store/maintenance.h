@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/operator.h"
+#include "store/db_copy.h"
 #include "store/log_erase.h"
 #include "store/log_record.h"
 
@@ -30,6 +31,17 @@ struct DbKindInfo {
     QString restoreTitle;
 };
 const DbKindInfo& kindInfo(DbKind kind);
+
+// `source` read through the engine into a copy beside `live` (the file it is to replace), brought
+// up to this program's schema there and judged: whole, holding every table, column and trigger
+// of its kind. Why it is not (empty when it is): a file at fault, not an error; an error is a
+// copy that could not be written.
+struct Judged {
+    StagedDatabase copy;
+    QString invalid;
+};
+Result<Judged> judgeBackupFile(const QString& source, DbKind kind, const QString& live,
+                               const WorkSteps& step = {});
 
 // Backup Log / System Database: the save chooser on the remembered path, a consistent copy
 // taken on a worker while the recording goes on, "Completed.". True when copied.

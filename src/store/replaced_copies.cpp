@@ -67,16 +67,24 @@ QString replacedCopyName(const QString& liveFile, const QDateTime& when) {
     return nameFor(kindOf(liveFile), when, 1);
 }
 
-Result<QString> keepReplacedCopy(const QString& live, const QByteArray& key, const QDateTime& when,
-                                 DamagedLive damaged, const WorkSteps& step) {
-    const QFileInfo info(live);
-    if (!info.exists()) return QString();
-    auto folder = replacedFolderOf(info.absolutePath());
+Result<QString> freeReplacedCopyPath(const QString& dataFolder, const QString& liveFile,
+                                     const QDateTime& when) {
+    auto folder = replacedFolderOf(dataFolder);
     if (!folder) return std::unexpected(folder.error());
     const QDir dir(*folder);
     QString target;
     for (int n = 1; target.isEmpty() || QFileInfo::exists(target); ++n)
-        target = dir.filePath(nameFor(kindOf(live), when, n));
+        target = dir.filePath(nameFor(kindOf(liveFile), when, n));
+    return target;
+}
+
+Result<QString> keepReplacedCopy(const QString& live, const QByteArray& key, const QDateTime& when,
+                                 DamagedLive damaged, const WorkSteps& step) {
+    const QFileInfo info(live);
+    if (!info.exists()) return QString();
+    auto free = freeReplacedCopyPath(info.absolutePath(), live, when);
+    if (!free) return std::unexpected(free.error());
+    const QString target = *free;
     auto checked = backupDatabaseFile(live, key, target, step);
     if (checked) return target;
     if (damaged == DamagedLive::Refuse) return std::unexpected(checked.error());

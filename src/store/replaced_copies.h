@@ -17,6 +17,11 @@ inline constexpr int kReplacedKept = 3;  // of each kind
 // The name of the copy of `liveFile` ("attend.db") made at `when`: "attend-20240305-171502.db".
 QString replacedCopyName(const QString& liveFile, const QDateTime& when);
 
+// The path in the replaced folder of `dataFolder` (made when missing) of a copy of the kind of
+// `liveFile` made at `when` that no file takes yet.
+Result<QString> freeReplacedCopyPath(const QString& dataFolder, const QString& liveFile,
+                                     const QDateTime& when);
+
 // Whether a live file that does not open whole may be kept byte for byte instead. Only when
 // nothing has it open: a file being written is never copied byte for byte.
 enum class DamagedLive { Refuse, KeepBytes };

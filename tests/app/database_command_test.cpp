@@ -46,6 +46,13 @@ protected:
         EXPECT_TRUE(c.has_value());
         return c ? std::move(*c) : PgConnection();
     }
+    // The central database made, holding the fixture's folder as console north's.
+    void centralOfTheFolder() {
+        ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
+        const Ran r = tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"),
+                                 QStringLiteral("north"), QStringLiteral("--data-dir"), dir.path()});
+        ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    }
     qint64 count(PgConnection& c, const QString& sql) {
         return c.scalarInt(sql).value_or(std::nullopt).value_or(-1);
     }
@@ -142,11 +149,7 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
         "WHERE PortNo = 1")));
     addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
     addLog(QStringLiteral("2026-03-02 17:00:00"), 11, 2);
-    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
-    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
-                         QStringLiteral("--data-dir"), dir.path()})
-                  .code,
-              kExitDone);
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
     PgConnection c = central();
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE) VALUES "
                                      "('2026-03-02 09:00:00', 77, 'south')")));
@@ -200,11 +203,7 @@ TEST_F(DatabaseCommand, TheCentralLogExportsAsAConsolesOwn) {
     addLog(QStringLiteral("2026-03-02 08:00:00"), 11);
     addLog(QStringLiteral("2026-03-02 08:00:00"), 99);  // no holder
     addLog(QStringLiteral("2026-03-03 17:00:00"), 11, 2);
-    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
-    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
-                         QStringLiteral("--data-dir"), dir.path()})
-                  .code,
-              kExitDone);
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
     PgConnection c = central();
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, MODE, CONSOLE) VALUES "
                                      "('2026-03-02 09:00:00', 11, 1, 'south')")));
@@ -256,11 +255,7 @@ TEST_F(DatabaseCommand, AReportOfThePickListTakesThisConsolesPicks) {
     addStaff(12, QStringLiteral("Bob"), 1);
     addStaff(13, QStringLiteral("Cy"), 1);
     for (int card : {11, 12, 13}) addLog(QStringLiteral("2026-03-02 08:00:00"), card);
-    ASSERT_EQ(tallyport({QStringLiteral("init"), uri}).code, kExitDone);
-    ASSERT_EQ(tallyport({QStringLiteral("migrate"), uri, QStringLiteral("--console"), QStringLiteral("north"),
-                         QStringLiteral("--data-dir"), dir.path()})
-                  .code,
-              kExitDone);
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
     PgConnection c = central();
     ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, MODE, CONSOLE) VALUES "
                                      "('2026-03-03 09:00:00', 13, 1, 'south')")));
@@ -295,6 +290,171 @@ TEST_F(DatabaseCommand, AReportOfThePickListTakesThisConsolesPicks) {
         for (size_t r = 0; r < s.rowCount(); ++r) names << s.row(r);
     EXPECT_TRUE(names.contains(QStringLiteral("Cy"))) << names.join(u'|').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("Bob"))) << names.join(u'|').toStdString();
+}
+
+// What the central log's copies say of their rows: time, card, console, spool sequence.
+using CopiedRow = std::tuple<QString, int, QString, std::optional<qint64>>;
+std::vector<CopiedRow> rowsOfCopy(const QString& path) {
+    auto db = Database::open(path, kLogKey, Database::Mode::ReadOnly);
+    EXPECT_TRUE(db.has_value()) << path.toStdString();
+    if (!db) return {};
+    auto rows = db->query(
+        QStringLiteral("SELECT r.SYSTIME, r.CARDNO, o.CONSOLE, o.SPOOLSEQ FROM recorder r "
+                       "JOIN central_origin o ON o.rowid = r.rowid ORDER BY r.rowid"),
+        [](const Statement& st) {
+            return CopiedRow{st.text(0), st.integer(1), st.text(2),
+                             st.isNull(3) ? std::nullopt : std::optional<qint64>(st.int64(3))};
+        });
+    EXPECT_TRUE(rows.has_value());
+    return rows.value_or(std::vector<CopiedRow>{});
+}
+
+QString keptCopyIn(const QString& out) {
+    const QString says = QStringLiteral("A copy of what was replaced is kept as ");
+    const qsizetype at = out.indexOf(says);
+    return at < 0 ? QString() : out.mid(at + says.size()).section(u'\n', 0, 0);
+}
+
+// An erase of the central log keeps every row it takes, with its console, and a restore puts
+// them back beside what came since, without storing any twice.
+TEST_F(DatabaseCommand, CentralEraseKeepsWhatItTakesAndRestorePutsItBack) {
+    addLog(QStringLiteral("2026-03-01 08:00:00"), 11);
+    addLog(QStringLiteral("2026-03-01 17:00:00.250"), 11, 2);
+    addLog(QStringLiteral("2026-03-03 08:00:00"), 11);
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE, SPOOLSEQ) VALUES "
+                                     "('2026-03-01 09:00:00.500', 77, 'south', 5), "
+                                     "('2026-03-04 09:00:00', 77, 'south', 6)")));
+    const auto run = [&](const QStringList& args) {
+        return program(args + QStringList{QStringLiteral("--database"), uri, QStringLiteral("--data-dir"),
+                                          dir.path()});
+    };
+    const auto rows = [&](const char* where) {
+        return count(c, QStringLiteral("SELECT count(*) FROM recorder WHERE ") + QLatin1String(where));
+    };
+
+    // North's rows before the 2nd, then every console's.
+    Ran r = run({"erase", "log", "--before", "2026-03-02", "--console", "north", "--yes"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Erased 2 records.\n"))) << r.out.toStdString();
+    const QString northCopy = keptCopyIn(r.out);
+    EXPECT_EQ(rows("CONSOLE = 'north'"), 1);
+    EXPECT_EQ(rows("CONSOLE = 'south'"), 2);
+    r = run({"erase", "log", "--before", "2026-03-02", "--yes"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Erased 1 records.\n"))) << r.out.toStdString();
+    const QString southCopy = keptCopyIn(r.out);
+    EXPECT_EQ(rows("TRUE"), 2);
+    EXPECT_NE(northCopy, southCopy);
+    EXPECT_EQ(rowsOfCopy(northCopy),
+              (std::vector<CopiedRow>{{"2026-03-01 08:00:00", 11, "north", std::nullopt},
+                                      {"2026-03-01 17:00:00", 11, "north", std::nullopt}}));
+    EXPECT_EQ(rowsOfCopy(southCopy),
+              (std::vector<CopiedRow>{{"2026-03-01 09:00:00.500", 77, "south", 5}}));
+    // Nothing in the scope: no copy, nothing said kept.
+    r = run({"erase", "log", "--before", "2026-03-02", "--yes"});
+    EXPECT_EQ(r.out, QStringLiteral("Erased 0 records.\n"));
+
+    // Back, each under its console, the spool sequence with it; again: all duplicates.
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE) VALUES "
+                                     "('2026-03-05 08:00:00', 11, 'north')")));
+    for (const QString& copy : {northCopy, southCopy}) {
+        r = run({"restore", "log", copy});
+        ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    }
+    EXPECT_EQ(r.out, QStringLiteral("Added = 1 records\nCompleted.\n"));
+    EXPECT_EQ(rows("CONSOLE = 'north'"), 4);
+    EXPECT_EQ(rows("CONSOLE = 'south' AND SPOOLSEQ = 5 AND SYSTIME = '2026-03-01 09:00:00.500'"), 1);
+    r = run({"restore", "log", northCopy});
+    EXPECT_EQ(r.out, QStringLiteral("Added = 0 records\nDuplicated = 2 records\nCompleted.\n"));
+    // A console's own log: its rows are console NAME's; those there already are duplicates.
+    addLog(QStringLiteral("2026-03-06 08:00:00"), 12);
+    r = run({"restore", "log", dir.path() + QStringLiteral("/attend.db"), "--console", "east"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Log rows of console east:\nAdded = 1 records\n"
+                                    "Duplicated = 3 records\nCompleted.\n"));
+    EXPECT_EQ(rows("CONSOLE = 'east' AND CARDNO = 12"), 1);
+
+    // No log, no console without a central database: refused, nothing touched.
+    const qint64 before = rows("TRUE");
+    r = run({"restore", "log", dir.path() + QStringLiteral("/sysdat.db")});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Invalid Database"))) << r.err.toStdString();
+    EXPECT_EQ(rows("TRUE"), before);
+    r = program({"erase", "log", "--yes", "--console", "north", "--data-dir", dir.path()});
+    EXPECT_EQ(r.code, kExitUsage);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--console goes with --database")));
+}
+
+// A system backup restored into the central database replaces what every console shares, and
+// what it replaced is kept; a removed holder is removed at the consoles too.
+TEST_F(DatabaseCommand, CentralSystemRestoreReplacesTheSharedTablesAndKeepsACopy) {
+    addGroup(2, QStringLiteral("Night"));
+    addStaff(11, QStringLiteral("Ann"), 2);
+    const QByteArray photo("\xff\xd8\xff\x00jpeg", 8);
+    ASSERT_TRUE(data.src().run(QStringLiteral("UPDATE staffs SET PHOTO = ? WHERE CARDNO = 11"), photo));
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
+    QTemporaryDir out;
+    const QString backup = out.filePath(QStringLiteral("sys.db"));
+    const auto run = [&](const QStringList& args) {
+        return program(args + QStringList{QStringLiteral("--database"), uri, QStringLiteral("--data-dir"),
+                                          dir.path(), QStringLiteral("--console"), QStringLiteral("north")});
+    };
+    ASSERT_EQ(run({"backup", "sys", backup}).code, kExitDone);
+
+    // Since the backup: a holder added, one renamed, a group and a password changed.
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (12, 'Bob')")));
+    ASSERT_TRUE(c.run(QStringLiteral("UPDATE staffs SET NAME = 'Anna' WHERE CARDNO = 11")));
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('Weekend')")));
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO passwd(\"KEY\", \"VALUE\") VALUES ('x', 'y')")));
+    const qint64 readers = count(c, "SELECT count(*) FROM reader WHERE CONSOLE = 'north'");
+
+    Ran r = run({"restore", "sys", backup});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("2 card holders replaced by the file's 1"))) << r.out.toStdString();
+    EXPECT_EQ(c.queryOne(QStringLiteral("SELECT s.NAME || '/' || g.descx FROM staffs s JOIN gid g "
+                                        "ON g.id = s.WORKGRP WHERE s.CARDNO = 11"),
+                         [](const PgRow& row) { return row.text(0); })->value_or(QString()),
+              QStringLiteral("Ann/Night"));
+    EXPECT_EQ(c.queryOne(QStringLiteral("SELECT PHOTO FROM staffs WHERE CARDNO = 11"),
+                         [](const PgRow& row) { return row.blob(0); })->value_or(QByteArray()),
+              photo);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs WHERE CARDNO = 12"), 0);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs_removed WHERE CARDNO = 12"), 1);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM gid WHERE descx = 'Weekend'"), 0);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM passwd WHERE \"KEY\" = 'x'"), 0);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM reader WHERE CONSOLE = 'north'"), readers);
+    // A group made after it takes a number of its own.
+    EXPECT_TRUE(c.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('Late')")));
+
+    // The copy kept holds what was replaced.
+    auto kept = Database::open(keptCopyIn(r.out), kSystemKey, Database::Mode::ReadOnly);
+    ASSERT_TRUE(kept.has_value()) << r.out.toStdString();
+    EXPECT_EQ(kept->scalarInt(QStringLiteral("SELECT count(*) FROM staffs WHERE NAME IN ('Bob', 'Anna')"))
+                  ->value_or(0),
+              2);
+
+    // A log is no system backup: refused, nothing touched.
+    r = run({"restore", "sys", dir.path() + QStringLiteral("/attend.db")});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Invalid Database"))) << r.err.toStdString();
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs"), 1);
+
+    // Formatted: blank shared tables and no log row, both kept first; the readers stay.
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE) VALUES "
+                                     "('2026-03-01 08:00:00', 11, 'north')")));
+    const QStringList format{"format", "--database", uri, "--data-dir", dir.path()};
+    EXPECT_EQ(program(format).code, kExitUsage);
+    r = program(format + QStringList{"--yes"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("A copy of what was replaced is kept as ")), 2);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Erased 1 records.\nDatabase formatted.\n")));
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs"), 0);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM recorder"), 0);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM gid"), 1);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM reader WHERE CONSOLE = 'north'"), readers);
 }
 
 // Without a recorder, status reads from the files how many punches wait for the central
