@@ -1,6 +1,7 @@
 // The outbox of the log and its shipper, on a real log file and a real PostgreSQL server.
 #include "store/central_schema.h"
 #include "store/central_shipper.h"
+#include "store/log_import.h"
 #include "store/schema.h"
 #include "support/pg_server.h"
 #include "support/temp_data.h"
@@ -94,6 +95,34 @@ TEST_F(Shipping, ARestoredLogNeitherLosesNorDoublesAPunch) {
     // And the next row goes on from there.
     punch("2026-12-02 08:00:00", 46);
     EXPECT_EQ(shipAll().back(), (std::pair<qint64, int>{6, 46}));
+}
+
+// An imported log goes the punches' way: its new rows wait in the outbox and arrive once; its
+// duplicates, left out of the log, are not shipped.
+TEST_F(Shipping, AnImportedLogIsShippedAsPunchesAre) {
+    punch("2026-12-01 08:00:00", 1);
+    const QString foreignPath = dir.path() + QStringLiteral("/other.db");
+    {
+        auto foreign = Database::open(foreignPath, kLogKey, Database::Mode::Create);
+        ASSERT_TRUE(foreign.has_value());
+        ASSERT_TRUE(createLogSchema(*foreign));
+        ASSERT_TRUE(foreign->exec(QStringLiteral(
+            "INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER) VALUES "
+            "('2026-12-01 08:00:00', 1, 1, 1), ('2026-11-30 17:00:00', 7, 2, 1), "
+            "('2026-11-30 17:00:01', 8, 2, 1)")));
+    }
+    LogImport imported;
+    importLogRows(foreignPath, path(), imported);
+    ASSERT_TRUE(imported.failure.isEmpty()) << imported.failure.toStdString();
+    EXPECT_EQ(imported.counts.added, 2);
+    EXPECT_EQ(imported.counts.duplicated, 1);
+    EXPECT_EQ(centralOutboxWaiting(log).value_or(-1), 3);
+    const auto shipped = shipAll();
+    ASSERT_EQ(shipped.size(), 3u);
+    std::vector<int> cards;
+    for (const auto& row : shipped) cards.push_back(row.second);
+    std::sort(cards.begin(), cards.end());
+    EXPECT_EQ(cards, (std::vector<int>{1, 7, 8}));
 }
 
 }  // namespace
