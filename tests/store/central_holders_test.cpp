@@ -1,6 +1,8 @@
 // Card holders shared through the central database: two consoles' system files, each with its
 // own sharing thread, on one real PostgreSQL server.
+#include "store/central_backup.h"
 #include "store/central_holders.h"
+#include "store/central_maintenance.h"
 #include "store/central_schema.h"
 #include "store/schema.h"
 #include "support/pg_server.h"
@@ -157,6 +159,46 @@ TEST_F(SharedHolders, PasswordsPeriodsAndGroupHoursAreSharedToo) {
                   .value_or(std::nullopt)
                   .value_or(0),
               8);
+}
+
+// A system backup restored into the central database reaches every console as its own changes
+// would: holders it lacks are removed there, the others are as the backup has them, and so
+// are the groups.
+TEST_F(SharedHolders, ARestoreOfTheSharedTablesReachesEveryConsole) {
+    ASSERT_TRUE(north.db.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('Night')")));
+    ASSERT_TRUE(north.db.run(QStringLiteral(
+        "INSERT INTO staffs(CARDNO, NAME, WORKGRP) VALUES (1, 'Ann', (SELECT id FROM gid WHERE "
+        "descx = 'Night')), (2, 'Bob', 1)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return south.name(2).has_value(); }, 10000));
+    const QString backup = north.dir.path() + QStringLiteral("/backup.db");
+    ASSERT_TRUE(backupCentralSystem(central, backup, QStringLiteral("north")));
+
+    ASSERT_TRUE(south.db.run(QStringLiteral("UPDATE staffs SET NAME = 'Anna' WHERE CARDNO = 1")));
+    ASSERT_TRUE(south.db.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME) VALUES (3, 'Cy')")));
+    ASSERT_TRUE(south.db.run(QStringLiteral("INSERT INTO gid(descx) VALUES ('Weekend')")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return north.name(3).has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return north.name(1) == QStringLiteral("Anna"); }, 10000));
+
+    const auto restored = restoreCentralSystem(central, backup, QStringLiteral("north"),
+                                               north.dir.path() + QStringLiteral("/kept.db"));
+    ASSERT_TRUE(restored.has_value()) << restored.error().text.toStdString();
+    ASSERT_TRUE(restored->invalid.isEmpty()) << restored->invalid.toStdString();
+    for (Console* console : {&north, &south}) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !console->name(3).has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return console->name(1) == QStringLiteral("Ann"); }, 10000));
+        EXPECT_EQ(console->name(2), QStringLiteral("Bob"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return console->db.scalarInt(QStringLiteral("SELECT count(*) FROM gid WHERE descx = 'Weekend'"))
+                           .value_or(std::nullopt) == 0;
+            },
+            10000));
+        EXPECT_EQ(console->db.queryOne(QStringLiteral("SELECT g.descx FROM staffs s JOIN gid g ON "
+                                                      "g.id = s.WORKGRP WHERE s.CARDNO = 1"),
+                                       [](const Statement& st) { return st.text(0); })
+                      .value_or(std::nullopt),
+                  QStringLiteral("Night"));
+    }
 }
 
 }  // namespace
