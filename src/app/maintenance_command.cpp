@@ -6,7 +6,6 @@
 #include "store/central_schema.h"
 #include "store/output_guard.h"
 #include "store/pg_connection.h"
-#include "store/replaced_copies.h"
 
 #include "store/attached_mark.h"
 
@@ -17,7 +16,6 @@
 #include "store/log_import.h"
 #include "store/maintenance.h"
 #include "store/maintenance_texts.h"
-#include "store/schema.h"
 #include "store/staff_import.h"
 #include "version.h"
 
@@ -25,7 +23,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -256,19 +253,15 @@ CentralOpened openCentralOrSay(const QString& uri) {
     return {std::move(*central), kExitDone};
 }
 
-// Where the copy of what a central erase or restore takes goes: a free name in the replaced
-// folder of the data folder.
-std::optional<QString> centralCopyPathOrSay(const QString& dataDir, const QString& kind) {
-    QDir().mkpath(dataDir);
-    auto path = freeReplacedCopyPath(dataDir, kind, QDateTime::currentDateTime());
-    if (!path) return printLine(stderr, msg::CopyNotKept + path.error().text), std::nullopt;
-    return *path;
+// Where the copy of what a central erase or restore takes goes, or nothing (said).
+std::optional<CentralCopy> centralCopyOrSay(const QString& dataDir, const QString& kind) {
+    auto copy = CentralCopy::in(dataDir, kind);
+    if (!copy) return printLine(stderr, msg::CopyNotKept + copy.error().text), std::nullopt;
+    return *copy;
 }
 
-void sayCentralKept(const QString& dataDir, const QString& kind, const QString& path) {
-    if (!QFileInfo::exists(path)) return;
-    printLine(stdout, msg::KeptCopy + QDir::toNativeSeparators(path));
-    pruneReplacedCopies(dataDir, kind, path);
+void sayCentralKept(const std::optional<QString>& path) {
+    if (path) printLine(stdout, msg::KeptCopy + QDir::toNativeSeparators(*path));
 }
 
 int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
@@ -302,11 +295,11 @@ int eraseCentral(int argc, char** argv, const Arguments& a) {
     if (!QCoreApplication::instance()) app.emplace(argc, argv);
     CentralOpened central = openCentralOrSay(a.database);
     if (!central.db) return central.code;
-    const auto copy = centralCopyPathOrSay(a.dataDir, kCentralLogCopyName);
+    const auto copy = centralCopyOrSay(a.dataDir, kCentralLogCopyName);
     if (!copy) return kExitFailed;
     const EraseScope scope = a.before ? EraseScope{false, *a.before} : EraseScope{};
-    const auto erased = eraseCentralLog(*central.db, scope, a.console, *copy);
-    sayCentralKept(a.dataDir, kCentralLogCopyName, *copy);
+    const auto erased = eraseCentralLog(*central.db, scope, a.console, copy->path());
+    sayCentralKept(copy->settle());
     if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
     printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
     return kExitDone;
@@ -324,13 +317,13 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     const bool log = kind == DbKind::Log;
     const QString copyKind = log ? kCentralLogCopyName : kCentralSystemCopyName;
     // A log's restore adds and keeps no copy: the place is where the file is checked.
-    const auto copy = centralCopyPathOrSay(a.dataDir, copyKind);
+    const auto copy = centralCopyOrSay(a.dataDir, copyKind);
     if (!copy) return kExitFailed;
     const QString source = QFileInfo(a.words[1]).absoluteFilePath();
     QString invalid;
     QStringList said;
     if (log) {
-        const auto done = restoreCentralLog(*central.db, source, a.console, consoleName(), *copy);
+        const auto done = restoreCentralLog(*central.db, source, a.console, consoleName(), copy->path());
         if (!done) return printLine(stderr, done.error().text), kExitFailed;
         invalid = done->invalid;
         said = logImportSummary(done->counts).split(QStringLiteral("\n\r"), Qt::SkipEmptyParts);
@@ -338,8 +331,8 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
             said.prepend(QStringLiteral("Log rows of console %1:").arg(done->console));
     } else {
         const QString console = a.console.isEmpty() ? consoleName() : a.console;
-        const auto done = restoreCentralSystem(*central.db, source, console, *copy);
-        sayCentralKept(a.dataDir, copyKind, *copy);
+        const auto done = restoreCentralSystem(*central.db, source, console, copy->path());
+        sayCentralKept(copy->settle());
         if (!done) return printLine(stderr, done.error().text), kExitFailed;
         invalid = done->invalid;
         said << kCentralSystemRestored.arg(done->replaced).arg(done->restored);
@@ -351,29 +344,14 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     return kExitDone;
 }
 
-// The shared tables first (a blank system file restored), then every console's log.
 int formatCentral(int argc, char** argv, const Arguments& a) {
     std::optional<QCoreApplication> app;
     if (!QCoreApplication::instance()) app.emplace(argc, argv);
     CentralOpened central = openCentralOrSay(a.database);
     if (!central.db) return central.code;
-    QTemporaryDir blankDir;
-    const QString blank = blankDir.filePath(kSystemTemplate);
-    {
-        auto db = Database::open(blank, kSystemKey, Database::Mode::Create);
-        if (!db) return printLine(stderr, db.error().text), kExitFailed;
-        if (auto r = createSystemSchema(*db); !r) return printLine(stderr, r.error().text), kExitFailed;
-    }
-    const auto sysCopy = centralCopyPathOrSay(a.dataDir, kCentralSystemCopyName);
-    if (!sysCopy) return kExitFailed;
-    const auto shared = restoreCentralSystem(*central.db, blank, consoleName(), *sysCopy);
-    sayCentralKept(a.dataDir, kCentralSystemCopyName, *sysCopy);
-    if (!shared || !shared->invalid.isEmpty())
-        return printLine(stderr, shared ? shared->invalid : shared.error().text), kExitFailed;
-    const auto logCopy = centralCopyPathOrSay(a.dataDir, kCentralLogCopyName);
-    if (!logCopy) return kExitFailed;
-    const auto erased = eraseCentralLog(*central.db, EraseScope{}, QString(), *logCopy);
-    sayCentralKept(a.dataDir, kCentralLogCopyName, *logCopy);
+    QStringList kept;
+    const auto erased = formatCentralDatabase(*central.db, a.dataDir, consoleName(), kept);
+    for (const QString& path : kept) sayCentralKept(path);
     if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
     printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
     printLine(stdout, msg::DatabaseFormatted);

@@ -5,10 +5,14 @@
 #include "store/date_time.h"
 #include "store/log_import.h"
 #include "store/maintenance.h"
+#include "store/replaced_copies.h"
 #include "store/schema.h"
 #include "store/sqlcipher_db.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -294,6 +298,45 @@ Result<CentralRestored> restoreCentralSystem(PgConnection& central, const QStrin
     done.restored = *holders;
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());
     return done;
+}
+
+Result<CentralCopy> CentralCopy::in(const QString& dataFolder, const QString& kind) {
+    QDir().mkpath(dataFolder);
+    auto path = freeReplacedCopyPath(dataFolder, kind, QDateTime::currentDateTime());
+    if (!path) return std::unexpected(path.error());
+    CentralCopy copy;
+    copy.m_folder = dataFolder;
+    copy.m_kind = kind;
+    copy.m_path = *path;
+    return copy;
+}
+
+std::optional<QString> CentralCopy::settle() const {
+    if (!QFile::exists(m_path)) return std::nullopt;
+    pruneReplacedCopies(m_folder, m_kind, m_path);
+    return m_path;
+}
+
+Result<qint64> formatCentralDatabase(PgConnection& central, const QString& dataFolder,
+                                     const QString& console, QStringList& kept) {
+    QTemporaryDir blankDir;
+    const QString blank = blankDir.filePath(kSystemTemplate);
+    {
+        auto db = Database::open(blank, kSystemKey, Database::Mode::Create);
+        if (!db) return std::unexpected(db.error());
+        if (auto r = createSystemSchema(*db); !r) return std::unexpected(r.error());
+    }
+    auto sysCopy = CentralCopy::in(dataFolder, kCentralSystemCopyName);
+    if (!sysCopy) return std::unexpected(sysCopy.error());
+    const auto shared = restoreCentralSystem(central, blank, console, sysCopy->path());
+    if (auto path = sysCopy->settle()) kept << *path;
+    if (!shared) return std::unexpected(shared.error());
+    if (!shared->invalid.isEmpty()) return fail(shared->invalid);
+    auto logCopy = CentralCopy::in(dataFolder, kCentralLogCopyName);
+    if (!logCopy) return std::unexpected(logCopy.error());
+    const auto erased = eraseCentralLog(central, EraseScope{}, QString(), logCopy->path());
+    if (auto path = logCopy->settle()) kept << *path;
+    return erased;
 }
 
 }  // namespace tallyport

@@ -7,6 +7,8 @@
 #include "store/work_steps.h"
 
 #include <QString>
+#include <optional>
+#include <QStringList>
 
 namespace tallyport {
 
@@ -56,5 +58,25 @@ struct CentralRestored {
 // transaction that replaces it; the consoles take the change in as they take any other.
 Result<CentralRestored> restoreCentralSystem(PgConnection& central, const QString& source,
                                              const QString& console, const QString& copy);
+
+// Where a central erase, restore or format keeps what it takes: a free name of its kind in the
+// replaced folder of the data folder it runs from (made when missing).
+class CentralCopy {
+public:
+    static Result<CentralCopy> in(const QString& dataFolder, const QString& kind);
+    const QString& path() const { return m_path; }
+    // Once the work is over: the copy's path when one was made (the older ones of its kind but
+    // the newest few removed), or nothing.
+    std::optional<QString> settle() const;
+
+private:
+    QString m_folder, m_kind, m_path;
+};
+
+// Format for the central database: the shared tables replaced by blank ones, then every
+// console's log rows erased, each kept first in the data folder's replaced folder (their paths
+// in `kept`, also when it failed half-way). The log rows erased.
+Result<qint64> formatCentralDatabase(PgConnection& central, const QString& dataFolder,
+                                     const QString& console, QStringList& kept);
 
 }  // namespace tallyport
