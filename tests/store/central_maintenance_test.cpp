@@ -1,9 +1,11 @@
 // The central log's erase on a real PostgreSQL server: what it takes while consoles go on
-// shipping, and the copy it keeps.
+// shipping, and the copy it keeps; the desktop's maintenance of the central database.
 #include "store/central_backup.h"
 #include "store/central_maintenance.h"
+#include "store/central_maintenance_jobs.h"
 #include "store/schema.h"
 #include "support/pg_server.h"
+#include "support/scripted_operator.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -86,6 +88,48 @@ TEST_F(CentralErase, AStopKeepsTheBatchesDoneAndNoCopyMeansNoErase) {
     EXPECT_FALSE(nowhere.has_value());
     EXPECT_EQ(count(QStringLiteral("TRUE")), 7000);
     EXPECT_EQ(copied(copy), 5000);
+}
+
+// The desktop's commands: the erase asks with the count of every console's rows, a No leaves
+// everything; the copy it keeps is what Restore Central Log puts back; the format asks too.
+TEST_F(CentralErase, TheDesktopAsksThenErasesKeepsAndPutsBack) {
+    ASSERT_TRUE(central.exec(QStringLiteral(
+        "INSERT INTO recorder(SYSTIME, CARDNO, CONSOLE) VALUES ('2026-03-05 08:00:00', 1, 'south')")));
+    const EraseScope beforeTheSecond{false, QDate(2026, 3, 2)};
+    ScriptedOperator op;
+    op.answerYesNo(false);
+    EXPECT_FALSE(EraseCentralLogDatabase(op, uri, beforeTheSecond, dir.path()));
+    ASSERT_EQ(op.shown(QStringLiteral("yesno")).size(), 1);
+    EXPECT_TRUE(op.shown(QStringLiteral("yesno")).front().contains(
+        QStringLiteral("erase 12000 attendance records of every console")))
+        << op.shown().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("TRUE")), 12001);
+
+    op.clear();
+    op.answerYesNo(true);
+    ASSERT_TRUE(EraseCentralLogDatabase(op, uri, beforeTheSecond, dir.path()))
+        << op.shown().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("TRUE")), 1);
+    EXPECT_TRUE(op.saw(QStringLiteral("Erased 12000 records.")));
+    const QStringList said = op.shown(QStringLiteral("information"));
+    const QString keptSays = QStringLiteral("A copy of what was replaced is kept as ");
+    ASSERT_TRUE(!said.isEmpty() && said.front().startsWith(keptSays)) << said.join(u'\n').toStdString();
+    const QString kept = said.front().mid(keptSays.size());
+    EXPECT_EQ(copied(kept), 12000);
+
+    op.clear();
+    op.answerFile(kept);
+    ASSERT_TRUE(RestoreCentralDatabase(op, uri, DbKind::Log, dir.path(), QStringLiteral("north")))
+        << op.shown().join(u'\n').toStdString();
+    EXPECT_TRUE(op.saw(QStringLiteral("Added = 12000 records"))) << op.shown().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("CONSOLE = 'north'")), 12000);
+
+    op.clear();
+    op.answerYesNo(true);
+    ASSERT_TRUE(FormatCentralDatabase(op, uri, dir.path(), QStringLiteral("north")))
+        << op.shown().join(u'\n').toStdString();
+    EXPECT_TRUE(op.saw(QStringLiteral("Database formatted.")));
+    EXPECT_EQ(count(QStringLiteral("TRUE")), 0);
 }
 
 }  // namespace

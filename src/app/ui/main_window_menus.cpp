@@ -1,6 +1,7 @@
 // The main window's commands: one action per command of the table, named after it, enabled
 // as the login state says, placed in the menus in their order.
 #include "app/console.h"
+#include "app/database_command.h"
 #include "app/ui/admin_commands.h"
 #include "app/ui/card_commands.h"
 #include "app/ui/card_print_commands.h"
@@ -52,6 +53,15 @@ void MainWindow::buildActions() {
         m_actions[name] = a;
     }
     action(cmd::actHideIt)->setCheckable(true);
+    if (!centralDatabaseAddress().isEmpty()) {
+        for (const CentralCommand& c : centralMaintenanceCommands()) {
+            auto* a = new QAction(QString::fromLatin1(c.caption), this);
+            a->setObjectName(QLatin1String(c.name));
+            a->setEnabled(m_console.commands().isEnabled(QStringLiteral("actBupLogs")));
+            addAction(a);
+            m_actions[a->objectName()] = a;
+        }
+    }
     bindCommands();
 }
 
@@ -59,6 +69,10 @@ void MainWindow::bindCommands() {
     connect(&m_console.commands(), &Commands::enabledChanged, this,
             [this](const QString& name, bool enabled) {
                 if (QAction* a = action(name)) a->setEnabled(enabled);
+                // The central database's maintenance is gated as the files' is.
+                if (name == QLatin1String("actBupLogs"))
+                    for (const CentralCommand& c : centralMaintenanceCommands())
+                        if (QAction* central = action(QLatin1String(c.name))) central->setEnabled(enabled);
             });
 }
 
@@ -76,10 +90,17 @@ void MainWindow::buildMenus() {
     fillMenu(bar->addMenu(QStringLiteral("&Actions")),
              {"actLogin", "actLogout", "actsetpasswd", kSeparator, "acthide", "actexit", kSeparator,
               "actabout"});
-    fillMenu(bar->addMenu(QStringLiteral("Database")),
+    QMenu* database = bar->addMenu(QStringLiteral("Database"));
+    fillMenu(database,
              {"actBupLogs", "actBupSys", "actRstLogs", "actRstSys", kSeparator, "actexcel",
               "acttext", kSeparator, "actreset", "actxerasestaffs", "actdelete", kSeparator,
               "actImportLog", "actImportSys"});
+    if (action(QStringLiteral("actCentralBupLogs"))) {
+        database->addSeparator();
+        QMenu* central = database->addMenu(QString::fromLatin1(kCentralMenuTitle));
+        for (const CentralCommand& c : centralMaintenanceCommands())
+            central->addAction(action(QLatin1String(c.name)));
+    }
     fillMenu(bar->addMenu(QStringLiteral("Setup")),
              {"actemail", "actdefgroup", "actreaders", "actOfflineManager", "actmasterpin",
               "actWebReporter", kSeparator, "actHideIt"});

@@ -2,9 +2,11 @@
 
 #include "app/attached_commands.h"
 #include "app/console.h"
+#include "app/database_command.h"
 #include "app/ui/main_window.h"
 #include "base/clock.h"
 #include "store/log_import.h"
+#include "store/central_maintenance_jobs.h"
 #include "store/maintenance.h"
 #include "store/staff_import.h"
 #include "store/ui/erase_records_dialog.h"
@@ -43,9 +45,52 @@ void onTriggered(MainWindow& window, const char* command, F&& run) {
                      std::forward<F>(run));
 }
 
+void connectCentralCommands(MainWindow& window, Console& console) {
+    if (!window.action(QStringLiteral("actCentralBupLogs"))) return;
+    Operator& op = console.op();
+    const QString folder = console.data().dataFolder();
+    onTriggered(window, "actCentralBupLogs", [&op] {
+        BackupCentralDatabase(op, centralDatabaseAddress(), DbKind::Log, consoleName());
+    });
+    onTriggered(window, "actCentralBupSys", [&op] {
+        BackupCentralDatabase(op, centralDatabaseAddress(), DbKind::System, consoleName());
+    });
+    onTriggered(window, "actCentralRstLogs", [&console, &op, folder] {
+        if (RestoreCentralDatabase(op, centralDatabaseAddress(), DbKind::Log, folder, consoleName()))
+            Q_EMIT console.logChanged();
+    });
+    onTriggered(window, "actCentralRstSys", [&op, folder] {
+        // The console takes the change in from the central database as it takes any other.
+        RestoreCentralDatabase(op, centralDatabaseAddress(), DbKind::System, folder, consoleName());
+    });
+    onTriggered(window, "actCentralErase", [&window, &console, &op, folder] {
+        EraseRecordsDialog dialog(&window);
+        dialog.setFrom(appClock().now());
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (EraseCentralLogDatabase(op, centralDatabaseAddress(), dialog.scope(), folder))
+            Q_EMIT console.logChanged();
+    });
+    onTriggered(window, "actCentralFormat", [&op, folder] {
+        FormatCentralDatabase(op, centralDatabaseAddress(), folder, consoleName());
+    });
+}
+
 }  // namespace
 
+const std::vector<CentralCommand>& centralMaintenanceCommands() {
+    static const std::vector<CentralCommand> commands{
+        {"actCentralBupLogs", "Backup Central Log"},
+        {"actCentralBupSys", "Backup Central System"},
+        {"actCentralRstLogs", "Restore Central Log (adds the rows)"},
+        {"actCentralRstSys", "Restore Central System"},
+        {"actCentralErase", "Erase Central Log"},
+        {"actCentralFormat", "Format Central Database"},
+    };
+    return commands;
+}
+
 void connectMaintenanceCommands(MainWindow& window, Console& console) {
+    connectCentralCommands(window, console);
     DataModule& data = console.data();
     Operator& op = console.op();
     onTriggered(window, "actBupLogs", [&data, &op] { BackupDatabase(data, op, DbKind::Log); });

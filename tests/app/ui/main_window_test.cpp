@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 #include "app/commands.h"
+#include "app/database_command.h"
 #include "app/first_run.h"
 #include "base/clock.h"
 #include "store/setting_names.h"
@@ -137,6 +138,32 @@ TEST_F(MainWindowTest, StartsLoggedOutAndLoginWithoutPasswordUnlocksTheGatedComm
 
     w.action(cmd::actLogout)->trigger();
     expectLoggedIn(w, false);
+}
+
+// On a console that works on a central database, the Database menu offers that database's
+// maintenance too, gated by the login as the files' is; without one, nothing of it shows.
+TEST_F(MainWindowTest, ACentralDatabaseBringsItsMaintenanceGatedByTheLogin) {
+    useCentralDatabase(QStringLiteral("postgresql://tallyport@127.0.0.1:1/none"));
+    struct Reset {
+        ~Reset() { useCentralDatabase(QString()); }
+    } reset;
+    MainWindow w(console());
+    QMenu* central = submenu(menuAt(w, "Database")->actions(), "Central Database");
+    ASSERT_NE(central, nullptr);
+    EXPECT_EQ(entries(central),
+              (QStringList{"Backup Central Log", "Backup Central System",
+                           "Restore Central Log (adds the rows)", "Restore Central System",
+                           "Erase Central Log", "Format Central Database"}));
+    const auto enabled = [&] {
+        int n = 0;
+        for (QAction* a : central->actions()) n += a->isEnabled();
+        return n;
+    };
+    EXPECT_EQ(enabled(), 0);
+    w.action(cmd::popLogin)->trigger();
+    EXPECT_EQ(enabled(), 6);
+    w.action(cmd::actLogout)->trigger();
+    EXPECT_EQ(enabled(), 0);
 }
 
 TEST(MainWindowFirstStart, OpensAtAUsefulSizeOrMostOfASmallerScreen) {
