@@ -1,5 +1,7 @@
 #include "store/maintenance.h"
 
+#include "store/central_backup.h"
+
 #include "store/attached_mark.h"
 
 #include "base/clock.h"
@@ -124,13 +126,27 @@ Result<QString> replaceByTemplate(DataModule& data, DbKind kind, const QDateTime
 }
 
 // Judged on a worker while the recording goes on; the verdict is said. The copy when whole.
+// A copy of the central log names each row's console by its row number; in a console's own log
+// those numbers go to its later punches once rows are erased, which would then pass for another
+// console's: a console's restore keeps its rows and forgets the names.
+Result<void> forgetCentralOrigins(const QString& path) {
+    auto db = Database::open(path, kLogKey, Database::Mode::ReadWrite);
+    if (!db) return std::unexpected(db.error());
+    return db->exec(QStringLiteral("DROP TABLE IF EXISTS ") + kOriginTable);
+}
+
 std::optional<StagedDatabase> judgedRestore(DataModule& data, Operator& op, DbKind kind,
                                             const QString& source) {
     const DbKindInfo& k = kindInfo(kind);
     const QString live = data.filePath(k.file);
     auto judged = runStoreJob<Judged>(op, k.restoreTitle, msg::OperationFailed,
-                                      [source, kind, live](WorkContext& work) {
-                                          return judgeBackupFile(source, kind, live, stepsOf(work));
+                                      [source, kind, live](WorkContext& work) -> Result<Judged> {
+                                          auto judged = judgeBackupFile(source, kind, live, stepsOf(work));
+                                          if (!judged || !judged->invalid.isEmpty() || kind != DbKind::Log)
+                                              return judged;
+                                          if (auto r = forgetCentralOrigins(judged->copy.path()); !r)
+                                              return std::unexpected(r.error());
+                                          return judged;
                                       });
     if (!judged) return std::nullopt;
     if (!judged->invalid.isEmpty()) {

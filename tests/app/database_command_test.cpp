@@ -192,6 +192,12 @@ TEST_F(DatabaseCommand, BackupsOfTheCentralDatabaseRestoreOnAConsole) {
                                    Database::Mode::ReadOnly);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->scalarInt(QStringLiteral("SELECT count(*) FROM recorder"))->value_or(0), 3);
+    // The names of the rows' consoles stay behind: the console's later punches would take over
+    // their row numbers.
+    EXPECT_EQ(restored->scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                                 "'central_origin'"))
+                  ->value_or(-1),
+              0);
 }
 
 // The text export of the central log: a console's rows come out as its own export writes them,
