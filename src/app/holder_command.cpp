@@ -1,4 +1,5 @@
 #include "app/holder_command.h"
+#include "app/database_command.h"
 
 #include "app/recorder_link.h"
 
@@ -8,6 +9,9 @@
 #include "app/terminal_operator.h"
 #include "staff/holder_register.h"
 #include "store/attached_mark.h"
+#include "store/central_holders.h"
+#include "store/central_schema.h"
+#include "store/pg_connection.h"
 #include "store/data_module.h"
 #include "store/schema.h"
 
@@ -143,8 +147,22 @@ QString readersText(const HolderRow& h) {
     return ports.join(u',');
 }
 
+const QString kListingOwnCopy =
+    QStringLiteral("%1\nListing this console's own copy of the card holders instead.");
+
+// The holders as every console shares them: the central database's when one is set (this
+// console's copy when it cannot be reached, said), otherwise the data folder's.
+Result<Database> holderSource(const QString& dataDir) {
+    if (const QString uri = centralDatabaseAddress(); !uri.isEmpty()) {
+        auto central = openCentralForReading(uri, 5);
+        if (central) return central;
+        printLine(stderr, kListingOwnCopy.arg(central.error().text));
+    }
+    return openDataFileReadOnly(dataDir, kSystemFile, kSystemKey);
+}
+
 int listHolderRows(const HolderRequest& q) {
-    auto src = openDataFileReadOnly(q.dataDir, kSystemFile, kSystemKey);
+    auto src = holderSource(q.dataDir);
     if (!src) return printLine(stderr, src.error().text), kExitFailed;
     const auto rows = listHolders(*src);
     if (!rows) return printLine(stderr, rows.error().text), kExitFailed;
@@ -169,6 +187,21 @@ int listHolderRows(const HolderRequest& q) {
     return kExitDone;
 }
 
+const QString kNotShared = QStringLiteral(
+    "Not shared with the central database now (%1): the change waits in this console's files "
+    "and goes there once a console runs on them with the central database.");
+
+// One round of the sharing with the central database; a failure is said, and the change waits.
+void shareOrWarn(Database& src, const QString& uri) {
+    auto central = PgConnection::open(uri, 5);
+    Result<void> shared = central ? checkCentralSchema(*central, uri)
+                                  : Result<void>(std::unexpected(central.error()));
+    if (shared) shared = shareHoldersNow(src, *central, consoleName());
+    if (!shared) printLine(stderr, kNotShared.arg(shared.error().text));
+}
+
+int applyChange(const HolderRequest& q, Database& src);
+
 int changeHolders(const HolderRequest& q) {
     const DataFolderLock held = DataFolderLock::take(q.dataDir, DataFolderLock::Missing::Fail);
     // Beside a recorder holders are edited as an attached desktop edits them: on a connection
@@ -188,6 +221,18 @@ int changeHolders(const HolderRequest& q) {
     data.setDataFolder(q.dataDir);
     if (!openSettingUp(data, op)) return kExitFailed;
     Database& src = data.src();
+    // With no console running here, nothing else shares the change: this command does.
+    const QString uri = held.held() ? centralDatabaseAddress() : QString();
+    if (!uri.isEmpty()) {
+        if (auto r = installHolderOutbox(src); !r) return printLine(stderr, r.error().text), kExitFailed;
+        shareOrWarn(src, uri);
+    }
+    const int code = applyChange(q, src);
+    if (code == kExitDone && !uri.isEmpty()) shareOrWarn(src, uri);
+    return code;
+}
+
+int applyChange(const HolderRequest& q, Database& src) {
     switch (q.action) {
         case HolderAction::Add: {
             const auto added = addHolder(src, q.cardNo, q.name, q.group);

@@ -277,6 +277,39 @@ Result<void> stopHolderOutbox(Database& system) {
     return dropCentralTriggers(system);  // the holders' and the shared tables' alike
 }
 
+namespace {
+
+// What waits here (holders, then the shared tables and this console's readers) sent: the
+// holders sent.
+Result<qint64> sendWaiting(Database& local, PgConnection& central, const QString& console) {
+    auto sent = push(local, central);
+    if (!sent) return sent;
+    if (auto tables = pushSharedTables(local, central, console); !tables)
+        return std::unexpected(tables.error());
+    return sent;
+}
+
+// What the other consoles changed taken in, unless changes here wait to be sent (`putOff`):
+// the holders and tables taken in.
+Result<qint64> takeInChanges(Database& local, PgConnection& central, bool& putOff) {
+    auto got = pull(local, central);
+    if (!got) return got;
+    putOff = *got == kPullPutOff;
+    auto tables = pullSharedTables(local, central);
+    if (!tables) return std::unexpected(tables.error());
+    if (*tables == kPullPutOff) putOff = true;
+    return std::max<qint64>(*got, 0) + std::max(*tables, 0);
+}
+
+}  // namespace
+
+Result<void> shareHoldersNow(Database& local, PgConnection& central, const QString& console) {
+    if (auto sent = sendWaiting(local, central, console); !sent) return std::unexpected(sent.error());
+    bool putOff = false;
+    if (auto got = takeInChanges(local, central, putOff); !got) return std::unexpected(got.error());
+    return {};
+}
+
 HolderSync::HolderSync(QString systemPath, QByteArray systemKey, QString uri, QString console)
     : m_path(std::move(systemPath)),
       m_key(std::move(systemKey)),
@@ -341,11 +374,7 @@ void HolderSync::run() {
             m_state.connected = true;
             m_state.problem.clear();
         }
-        auto sent = push(local, central);
-        if (sent) {
-            auto tables = pushSharedTables(local, central, m_console);
-            if (!tables) sent = std::unexpected(tables.error());
-        }
+        auto sent = sendWaiting(local, central, m_console);
         if (!sent) {
             problem(sent.error().text);
             if (central.broken()) central.close();
@@ -353,17 +382,8 @@ void HolderSync::run() {
             continue;
         }
         if (announced || !sinceFull.isValid() || sinceFull.elapsed() > kFullLookMs) {
-            auto got = pull(local, central);
-            bool putOff = got && *got == kPullPutOff;
-            if (got) {
-                auto tables = pullSharedTables(local, central);
-                if (!tables)
-                    got = std::unexpected(tables.error());
-                else if (*tables == kPullPutOff)
-                    putOff = true;
-                else
-                    *got = std::max<qint64>(*got, 0) + *tables;
-            }
+            bool putOff = false;
+            auto got = takeInChanges(local, central, putOff);
             if (!got) {
                 problem(got.error().text);
                 if (central.broken()) central.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.h"
+#include "store/pg_connection.h"
 #include "store/sqlcipher_db.h"
 
 #include <QDateTime>
@@ -22,6 +23,10 @@ Result<void> installHolderOutbox(Database& system);
 // Its triggers and the shared tables' dropped when no central database is set; what waits in
 // the outboxes is kept.
 Result<void> stopHolderOutbox(Database& system);
+
+// One round of the sharing for a process that runs no HolderSync (a command while no console
+// runs on this data folder): what waits here is sent, then what the others changed taken in.
+Result<void> shareHoldersNow(Database& local, PgConnection& central, const QString& console);
 
 class HolderSync {
 public:

@@ -9,7 +9,9 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include "store/schema.h"
 
@@ -461,6 +463,69 @@ TEST_F(DatabaseCommand, CentralSystemRestoreReplacesTheSharedTablesAndKeepsACopy
     EXPECT_EQ(count(c, "SELECT count(*) FROM recorder"), 0);
     EXPECT_EQ(count(c, "SELECT count(*) FROM gid"), 1);
     EXPECT_EQ(count(c, "SELECT count(*) FROM reader WHERE CONSOLE = 'north'"), readers);
+}
+
+// A holder command run while no console runs on the folder shares the change itself; it lists
+// the holders every console shares; a database away leaves the change waiting, said.
+TEST_F(DatabaseCommand, HolderCommandsShareTheChangeWhenNoConsoleRuns) {
+    addStaff(11, QStringLiteral("Ann"), 1);
+    ASSERT_NO_FATAL_FAILURE(centralOfTheFolder());
+    PgConnection c = central();
+    ASSERT_TRUE(c.run(QStringLiteral("INSERT INTO staffs(CARDNO, NAME, WORKGRP) VALUES (12, 'Bob', 1)")));
+    QTemporaryDir config;
+    const auto settle = [&](const QString& database) {
+        QDir(config.path()).mkpath(QStringLiteral("ZOLT"));
+        QFile f(config.filePath(QStringLiteral("ZOLT/TallyportTime.conf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[TallyportTime]\nDatabase=" + database + "\nConsoleName=north\n").toUtf8());
+    };
+    const auto holder = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        p.setProcessEnvironment(env);
+        p.start(BuiltProgram(QStringLiteral("tallyport")),
+                QStringList{QStringLiteral("holder")} + args + QStringList{QStringLiteral("--data-dir"), dir.path()});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return Ran{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                   QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto localName = [&](int card) {
+        return data.src().queryOne(QStringLiteral("SELECT NAME FROM staffs WHERE CARDNO = ?"),
+                                   [](const Statement& st) { return st.text(0); }, card)
+            .value_or(std::nullopt);
+    };
+    ASSERT_NO_FATAL_FAILURE(settle(uri));
+
+    Ran r = holder({"add", "13", "Cy"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs WHERE CARDNO = 13 AND NAME = 'Cy'"), 1);
+    EXPECT_EQ(localName(12), QStringLiteral("Bob"));  // what another console registered
+    r = holder({"list"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(u'\n'), 3) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("12\tBob\t"))) << r.out.toStdString();
+
+    // Away: stored here, said, and sent by the next command that reaches it.
+    quint16 closed = 0;
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        closed = server.serverPort();
+    }
+    ASSERT_NO_FATAL_FAILURE(settle(QStringLiteral("postgresql://tallyport@127.0.0.1:%1/x").arg(closed)));
+    r = holder({"add", "14", "Di"});
+    EXPECT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Not shared with the central database now"))) << r.err.toStdString();
+    EXPECT_EQ(localName(14), QStringLiteral("Di"));
+    r = holder({"list"});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Listing this console's own copy"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("14\tDi\t")));
+    ASSERT_NO_FATAL_FAILURE(settle(uri));
+    r = holder({"remove", "11", "--yes"});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs WHERE CARDNO = 14"), 1);
+    EXPECT_EQ(count(c, "SELECT count(*) FROM staffs WHERE CARDNO = 11"), 0);
 }
 
 // Without a recorder, status reads from the files how many punches wait for the central
