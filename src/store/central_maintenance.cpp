@@ -123,8 +123,10 @@ Result<bool> namesConsoles(Database& file) {
 // The file's log rows of the restore's scope through a table of the transaction's own, then
 // merged by one statement: a row whose card the central log has at the same whole second, or
 // that came earlier in the file, is a duplicate; so is a row a console shipped already.
+// `only`: the console whose named rows are taken (every console's when empty); `unnamed`: the
+// console a row the file names no console for is given.
 Result<LogImportCounts> addFileRows(Database& file, PgConnection& central, bool named,
-                                    const QString& console) {
+                                    const QString& only, const QString& unnamed) {
     if (auto r = central.exec(QStringLiteral(
             "CREATE TEMPORARY TABLE restored (n bigint, SYSTIME text COLLATE \"C\", "
             "CARDNO integer, MODE integer, READER integer, LOCK integer, CONSOLE text, "
@@ -152,14 +154,14 @@ Result<LogImportCounts> addFileRows(Database& file, PgConnection& central, bool 
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
         const bool hasOrigin = named && !st->isNull(5);
-        if (hasOrigin && !console.isEmpty() && st->text(5) != console) continue;
+        if (hasOrigin && !only.isEmpty() && st->text(5) != only) continue;
         if (!st->yesNo(7)) {
             ++counts.errors;
             continue;
         }
         lines += QByteArray::number(++n);
         for (int i = 0; i < 5; ++i) lines += '\t' + copyField(st->text(i));
-        lines += '\t' + copyField(hasOrigin ? st->text(5) : console);
+        lines += '\t' + copyField(hasOrigin ? st->text(5) : unnamed);
         lines += '\t' + copyField(hasOrigin && !st->isNull(6) ? std::optional(st->text(6)) : std::nullopt);
         lines += '\n';
         if (n % kCopyLines == 0)
@@ -248,7 +250,8 @@ Result<CentralLogRestored> restoreCentralLog(PgConnection& central, const QStrin
     done.console = !console.isEmpty() || *named ? console : ownConsole;
     PgTransaction tx(central);
     if (!tx.begun()) return std::unexpected(tx.beginResult().error());
-    auto counts = addFileRows(file->db, central, *named, done.console);
+    auto counts = addFileRows(file->db, central, *named, console,
+                              console.isEmpty() ? ownConsole : console);
     if (!counts) return std::unexpected(counts.error());
     done.counts = *counts;
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());

@@ -376,6 +376,16 @@ TEST_F(DatabaseCommand, CentralEraseKeepsWhatItTakesAndRestorePutsItBack) {
     EXPECT_EQ(rows("CONSOLE = 'south' AND SPOOLSEQ = 5 AND SYSTIME = '2026-03-01 09:00:00.500'"), 1);
     r = run({"restore", "log", northCopy});
     EXPECT_EQ(r.out, QStringLiteral("Added = 0 records\nDuplicated = 2 records\nCompleted.\n"));
+    // A row the copy names no console for is this console's, never a console without a name.
+    {
+        auto copy = Database::open(southCopy, kLogKey, Database::Mode::ReadWrite);
+        ASSERT_TRUE(copy.has_value());
+        ASSERT_TRUE(copy->run(QStringLiteral("INSERT INTO recorder(SYSTIME, CARDNO, MODE, READER) "
+                                             "VALUES ('2026-03-01 10:00:00', 88, 1, 1)")));
+    }
+    r = run({"restore", "log", southCopy});
+    ASSERT_EQ(r.code, kExitDone) << r.err.toStdString();
+    EXPECT_EQ(rows("CARDNO = 88 AND CONSOLE <> ''"), 1);
     // A console's own log: its rows are console NAME's; those there already are duplicates.
     addLog(QStringLiteral("2026-03-06 08:00:00"), 12);
     r = run({"restore", "log", dir.path() + QStringLiteral("/attend.db"), "--console", "east"});
