@@ -193,10 +193,9 @@ const QString kNotShared = QStringLiteral(
 
 // One round of the sharing with the central database; a failure is said, and the change waits.
 void shareOrWarn(Database& src, const QString& uri) {
-    auto central = PgConnection::open(uri, 5);
-    Result<void> shared = central ? checkCentralSchema(*central, uri)
-                                  : Result<void>(std::unexpected(central.error()));
-    if (shared) shared = shareHoldersNow(src, *central, consoleName());
+    auto central = openCentralChecked(uri, 5);
+    const Result<void> shared = central ? shareHoldersNow(src, *central, consoleName())
+                                        : Result<void>(std::unexpected(central.error()));
     if (!shared) printLine(stderr, kNotShared.arg(shared.error().text));
 }
 

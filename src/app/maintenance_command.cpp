@@ -246,11 +246,19 @@ struct CentralOpened {
 CentralOpened openCentralOrSay(const QString& uri) {
     if (const auto wrong = PgConnection::checkAddress(uri))
         return printLine(stderr, *wrong), CentralOpened{std::nullopt, kExitUsage};
-    auto central = PgConnection::open(uri);
+    auto central = openCentralChecked(uri);
     if (!central) return printLine(stderr, central.error().text), CentralOpened{std::nullopt, kExitFailed};
-    if (auto ready = checkCentralSchema(*central, uri); !ready)
-        return printLine(stderr, ready.error().text), CentralOpened{std::nullopt, kExitFailed};
     return {std::move(*central), kExitDone};
+}
+
+// `work` on the central database of --database, once it is open; its exit code.
+template <typename Work>
+int onCentral(int argc, char** argv, const QString& uri, Work&& work) {
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app.emplace(argc, argv);
+    CentralOpened central = openCentralOrSay(uri);
+    if (!central.db) return central.code;
+    return work(*central.db);
 }
 
 // Where the copy of what a central erase or restore takes goes, or nothing (said).
@@ -290,15 +298,11 @@ int backupCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     return kExitDone;
 }
 
-int eraseCentral(int argc, char** argv, const Arguments& a) {
-    std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app.emplace(argc, argv);
-    CentralOpened central = openCentralOrSay(a.database);
-    if (!central.db) return central.code;
+int eraseCentral(PgConnection& central, const Arguments& a) {
     const auto copy = centralCopyOrSay(a.dataDir, kCentralLogCopyName);
     if (!copy) return kExitFailed;
     const EraseScope scope = a.before ? EraseScope{false, *a.before} : EraseScope{};
-    const auto erased = eraseCentralLog(*central.db, scope, a.console, copy->path());
+    const auto erased = eraseCentralLog(central, scope, a.console, copy->path());
     sayCentralKept(copy->settle());
     if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
     printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
@@ -309,11 +313,7 @@ const QString kCentralSystemRestored =
     QStringLiteral("%1 card holders replaced by the file's %2, with the groups, time table, "
                    "IN/OUT periods, passwords and PINs.");
 
-int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
-    std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app.emplace(argc, argv);
-    CentralOpened central = openCentralOrSay(a.database);
-    if (!central.db) return central.code;
+int restoreCentral(PgConnection& central, const Arguments& a, DbKind kind) {
     const bool log = kind == DbKind::Log;
     const QString copyKind = log ? kCentralLogCopyName : kCentralSystemCopyName;
     // A log's restore adds and keeps no copy: the place is where the file is checked.
@@ -323,7 +323,7 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     QString invalid;
     QStringList said;
     if (log) {
-        const auto done = restoreCentralLog(*central.db, source, a.console, consoleName(), copy->path());
+        const auto done = restoreCentralLog(central, source, a.console, consoleName(), copy->path());
         if (!done) return printLine(stderr, done.error().text), kExitFailed;
         invalid = done->invalid;
         said = logImportSummary(done->counts).split(QStringLiteral("\n\r"), Qt::SkipEmptyParts);
@@ -331,7 +331,7 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
             said.prepend(QStringLiteral("Log rows of console %1:").arg(done->console));
     } else {
         const QString console = a.console.isEmpty() ? consoleName() : a.console;
-        const auto done = restoreCentralSystem(*central.db, source, console, copy->path());
+        const auto done = restoreCentralSystem(central, source, console, copy->path());
         sayCentralKept(copy->settle());
         if (!done) return printLine(stderr, done.error().text), kExitFailed;
         invalid = done->invalid;
@@ -344,13 +344,9 @@ int restoreCentral(int argc, char** argv, const Arguments& a, DbKind kind) {
     return kExitDone;
 }
 
-int formatCentral(int argc, char** argv, const Arguments& a) {
-    std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app.emplace(argc, argv);
-    CentralOpened central = openCentralOrSay(a.database);
-    if (!central.db) return central.code;
+int formatCentral(PgConnection& central, const Arguments& a) {
     QStringList kept;
-    const auto erased = formatCentralDatabase(*central.db, a.dataDir, consoleName(), kept);
+    const auto erased = formatCentralDatabase(central, a.dataDir, consoleName(), kept);
     for (const QString& path : kept) sayCentralKept(path);
     if (!erased) return printLine(stderr, erased.error().text), kExitFailed;
     printLine(stdout, QStringLiteral("Erased %1 records.").arg(*erased));
@@ -380,7 +376,9 @@ int runRestoreCommand(int argc, char** argv) {
     if (const auto code =
             answered(a, kRestoreUsage, 2, kind ? QString() : QStringLiteral("log or sys?")))
         return *code;
-    if (!a.database.isEmpty()) return restoreCentral(argc, argv, a, *kind);
+    if (!a.database.isEmpty())
+        return onCentral(argc, argv, a.database,
+                         [&](PgConnection& central) { return restoreCentral(central, a, *kind); });
     if (!a.console.isEmpty()) return printLine(stderr, kConsoleNeedsDatabase), kExitUsage;
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
@@ -417,7 +415,9 @@ int runEraseCommand(int argc, char** argv) {
                         : !a.yes ? QStringLiteral("Nothing is asked here: add --yes to erase.")
                                  : QString();
     if (const auto code = answered(a, kEraseUsage, 1, why)) return *code;
-    if (!a.database.isEmpty()) return eraseCentral(argc, argv, a);
+    if (!a.database.isEmpty())
+        return onCentral(argc, argv, a.database,
+                         [&](PgConnection& central) { return eraseCentral(central, a); });
     if (!a.console.isEmpty()) return printLine(stderr, kConsoleNeedsDatabase), kExitUsage;
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
@@ -435,7 +435,9 @@ int runFormatCommand(int argc, char** argv) {
     const QString why =
         a.yes ? QString() : QStringLiteral("Nothing is asked here: add --yes to format.");
     if (const auto code = answered(a, kFormatUsage, 0, why)) return *code;
-    if (!a.database.isEmpty()) return formatCentral(argc, argv, a);
+    if (!a.database.isEmpty())
+        return onCentral(argc, argv, a.database,
+                         [&](PgConnection& central) { return formatCentral(central, a); });
     Job job(argc, argv, a.dataDir);
     const DataFolderLock held = holdDataFolderOrSay(a.dataDir);
     if (!held.held()) return refusedExitCode(held);

@@ -359,9 +359,8 @@ void HolderSync::run() {
         }
         if (!central.isOpen() || central.broken()) {
             central.close();
-            auto c = PgConnection::open(m_uri, 5);
-            Result<void> ready = c ? checkCentralSchema(*c, m_uri) : Result<void>(std::unexpected(c.error()));
-            if (ready) ready = c->listen(kHoldersChannel);
+            auto c = openCentralChecked(m_uri, 5);
+            Result<void> ready = c ? c->listen(kHoldersChannel) : Result<void>(std::unexpected(c.error()));
             if (!ready) {
                 problem(ready.error().text);
                 for (int i = 0; i < 8 && !stopping(); ++i)

@@ -183,10 +183,9 @@ Result<LogImportCounts> addFileRows(Database& file, PgConnection& central, bool 
 }
 
 Result<qint64> countOf(PgConnection& central, const QString& sql, const std::vector<PgValue>& values = {}) {
-    qint64 n = 0;
-    auto r = central.eachRow(sql, values, [&n](const PgRow& row) { n = row.int64(0); });
-    if (!r) return std::unexpected(r.error());
-    return n;
+    auto n = central.scalarIntValues(sql, values);
+    if (!n) return std::unexpected(n.error());
+    return n->value_or(0);
 }
 
 // A table of the system file into its central namesake; a PHOTO column travels as bytes.

@@ -50,26 +50,16 @@ QString keptIn(const QString& dataFolder) {
     return QDir::toNativeSeparators(QDir(dataFolder).filePath(kReplacedFolder));
 }
 
-// The central database on the worker's own connection, its schema checked.
-Result<PgConnection> openChecked(const QString& uri) {
-    auto central = PgConnection::open(uri);
-    if (!central) return std::unexpected(central.error());
-    if (auto ready = checkCentralSchema(*central, uri); !ready) return std::unexpected(ready.error());
-    return central;
-}
-
 // A count read on a worker (the log's rows of a scope can take a moment on a large log).
 std::optional<qint64> countOnWorker(Operator& op, const QString& caption, const QString& uri,
                                     const QString& sql, const std::vector<PgValue>& values) {
     return runStoreJob<qint64>(op, caption, msg::OperationFailed,
                                [uri, sql, values](WorkContext&) -> Result<qint64> {
-                                   auto central = openChecked(uri);
+                                   auto central = openCentralChecked(uri);
                                    if (!central) return std::unexpected(central.error());
-                                   qint64 n = 0;
-                                   auto read = central->eachRow(
-                                       sql, values, [&n](const PgRow& row) { n = row.int64(0); });
-                                   if (!read) return std::unexpected(read.error());
-                                   return n;
+                                   auto n = central->scalarIntValues(sql, values);
+                                   if (!n) return std::unexpected(n.error());
+                                   return n->value_or(0);
                                });
 }
 
@@ -94,7 +84,7 @@ bool BackupCentralDatabase(Operator& op, const QString& uri, DbKind kind, const 
     const bool done =
         runStoreJob<qint64>(op, title, msg::OperationFailed,
                             [uri, log, target, console](WorkContext&) -> Result<qint64> {
-                                auto central = openChecked(uri);
+                                auto central = openCentralChecked(uri);
                                 if (!central) return std::unexpected(central.error());
                                 return log ? backupCentralLog(*central, target, QString())
                                            : backupCentralSystem(*central, target, console);
@@ -127,7 +117,7 @@ bool RestoreCentralDatabase(Operator& op, const QString& uri, DbKind kind,
         op, title, msg::OperationFailed,
         [uri, log, file, dataFolder, console](WorkContext& work) -> Result<Outcome> {
             work.runToEnd();
-            auto central = openChecked(uri);
+            auto central = openCentralChecked(uri);
             if (!central) return std::unexpected(central.error());
             auto copy = CentralCopy::in(dataFolder, log ? kCentralLogCopyName : kCentralSystemCopyName);
             if (!copy) return fail(msg::CopyNotKept + copy.error().text);
@@ -171,7 +161,7 @@ bool EraseCentralLogDatabase(Operator& op, const QString& uri, const EraseScope&
     auto done = runStoreJob<Outcome>(
         op, kEraseTitle, msg::UpdateFailed,
         [uri, scope, dataFolder](WorkContext& work) -> Result<Outcome> {
-            auto central = openChecked(uri);
+            auto central = openCentralChecked(uri);
             if (!central) return std::unexpected(central.error());
             auto copy = CentralCopy::in(dataFolder, kCentralLogCopyName);
             if (!copy) return fail(msg::CopyNotKept + copy.error().text);
@@ -195,7 +185,7 @@ bool FormatCentralDatabase(Operator& op, const QString& uri, const QString& data
     const bool done = runStoreJob<qint64>(op, kFormatTitle, msg::OperationFailed,
                                           [uri, dataFolder, console, &kept](WorkContext& work) -> Result<qint64> {
                                               work.runToEnd();
-                                              auto central = openChecked(uri);
+                                              auto central = openCentralChecked(uri);
                                               if (!central) return std::unexpected(central.error());
                                               return formatCentralDatabase(*central, dataFolder, console, kept);
                                           })

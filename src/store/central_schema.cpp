@@ -270,6 +270,13 @@ Result<void> checkCentralSchema(Database& db, const QString& uri) {
     return checkVersion(db, uri);
 }
 
+Result<PgConnection> openCentralChecked(const QString& uri, int timeoutSeconds) {
+    auto central = PgConnection::open(uri, timeoutSeconds);
+    if (!central) return std::unexpected(central.error());
+    if (auto ready = checkCentralSchema(*central, uri); !ready) return std::unexpected(ready.error());
+    return central;
+}
+
 Result<Database> openCentralForReading(const QString& uri, int timeoutSeconds) {
     auto db = Database::openCentral(uri, timeoutSeconds);
     if (!db) return std::unexpected(db.error());

@@ -28,6 +28,8 @@ Result<void> checkCentralSchema(Database& db, const QString& uri);
 // The central database at `uri` for reading only, its schema checked; the error names it when
 // it cannot be reached.
 Result<Database> openCentralForReading(const QString& uri, int timeoutSeconds = 10);
+// A connection to the central database at `uri`, its schema checked.
+Result<PgConnection> openCentralChecked(const QString& uri, int timeoutSeconds = 10);
 
 // "CONSOLE: description" where more than one console records; the description alone where one.
 inline const QString kConsoleReaderSeparator = QStringLiteral(": ");

@@ -239,6 +239,18 @@ Result<qint64> PgConnection::runValues(const QString& sql, const std::vector<PgV
     return changed;
 }
 
+Result<std::optional<qint64>> PgConnection::scalarIntValues(const QString& sql,
+                                                            const std::vector<PgValue>& values) {
+    std::optional<qint64> value;
+    bool first = true;
+    auto read = eachRow(sql, values, [&](const PgRow& r) {
+        if (first && !r.isNull(0)) value = r.int64(0);
+        first = false;
+    });
+    if (!read) return std::unexpected(read.error());
+    return value;
+}
+
 Result<void> PgConnection::eachRow(const QString& sql, const std::vector<PgValue>& values,
                                    const std::function<void(const PgRow&)>& onRow) {
     auto r = execute(sql, values);

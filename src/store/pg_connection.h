@@ -104,13 +104,11 @@ public:
     }
     template <typename... Args>
     Result<std::optional<qint64>> scalarInt(const QString& sql, const Args&... args) {
-        auto row = queryOne(
-            sql,
-            [](const PgRow& r) { return r.isNull(0) ? std::optional<qint64>{} : r.int64(0); },
-            args...);
-        if (!row) return std::unexpected(row.error());
-        return row->value_or(std::nullopt);
+        return scalarIntValues(sql, {PgValue(args)...});
     }
+    // The first column of the first row, or nothing when no row answers (or it is NULL).
+    Result<std::optional<qint64>> scalarIntValues(const QString& sql,
+                                                  const std::vector<PgValue>& values);
     Result<void> eachRow(const QString& sql, const std::vector<PgValue>& values,
                          const std::function<void(const PgRow&)>& onRow);
 
